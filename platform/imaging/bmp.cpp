@@ -1,0 +1,203 @@
+// The BMP family: OS/2 2.x (the page files), Windows and OS/2 1.x.  Rows are
+// written and read one at a time, bottom-up as the layouts have them.
+#include "imaging/codec.h"
+
+#include <cstring>
+#include <vector>
+
+namespace imaging {
+
+namespace {
+
+void Put16(uint8_t *p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void Put32(uint8_t *p, uint32_t v) { Put16(p, v); Put16(p + 2, v >> 16); }
+uint32_t Get16(const uint8_t *p) { return p[0] | (uint32_t(p[1]) << 8); }
+uint32_t Get32(const uint8_t *p) { return Get16(p) | (Get16(p + 2) << 16); }
+
+uint32_t PelsPerMetre(L_INT dpi) { return dpi > 0 ? uint32_t((int64_t(dpi) * 10000 + 127) / 254) : 0; }
+L_INT Dpi(uint32_t ppm) { return L_INT((uint64_t(ppm) * 254 + 5000) / 10000); }
+
+struct BmpHeader {
+    uint32_t offBits = 0;
+    uint32_t headerSize = 0;
+    int64_t width = 0, height = 0;
+    uint32_t bpp = 0, compression = 0, colorsUsed = 0;
+    uint32_t xppm = 0, yppm = 0;
+    bool topDown = false;
+};
+
+L_INT ReadHeader(FILE *f, uint64_t fileSize, BmpHeader &h)
+{
+    uint8_t fh[14 + 64] = {};
+    if (std::fread(fh, 1, 18, f) != 18) return LERR_FILE_READ;
+    if (fh[0] != 'B' || fh[1] != 'M') return LERR_INVALID_FORMAT;
+    h.offBits = Get32(fh + 10);
+    h.headerSize = Get32(fh + 14);
+    if (h.headerSize < 12 || h.headerSize > 124) return LERR_INVALID_FORMAT;
+    size_t more = std::min<uint32_t>(h.headerSize, 64) - 4;
+    if (std::fread(fh + 18, 1, more, f) != more) return LERR_FILE_READ;
+    const uint8_t *ih = fh + 14;
+    if (h.headerSize == 12) {
+        h.width = Get16(ih + 4);
+        h.height = Get16(ih + 6);
+        if (Get16(ih + 8) != 1) return LERR_INVALID_FORMAT;
+        h.bpp = Get16(ih + 10);
+    } else {
+        if (h.headerSize < 16) return LERR_INVALID_FORMAT;
+        h.width = int32_t(Get32(ih + 4));
+        h.height = int32_t(Get32(ih + 8));
+        if (Get16(ih + 12) != 1) return LERR_INVALID_FORMAT;
+        h.bpp = Get16(ih + 14);
+        if (h.headerSize >= 20) h.compression = Get32(ih + 16);
+        if (h.headerSize >= 32) { h.xppm = Get32(ih + 24); h.yppm = Get32(ih + 28); }
+        if (h.headerSize >= 36) h.colorsUsed = Get32(ih + 32);
+    }
+    if (h.height < 0) {
+        // Only Windows headers may be top-down.
+        if (h.headerSize < 40 || h.headerSize == 64) return LERR_INVALID_FORMAT;
+        h.topDown = true;
+        h.height = -h.height;
+    }
+    if (h.width < 1 || h.height < 1 || h.width > kMaxDimension || h.height > kMaxDimension) return LERR_INVALID_SIZE;
+    if (!ValidDepth(L_INT(h.bpp)) || (h.headerSize == 12 && h.bpp > 24)) return LERR_INVALID_BITS;
+    if (h.compression != 0) return LERR_UNKNOWN_COMPRESSION;
+    uint64_t stride = uint64_t(StrideFor(L_INT(h.width), L_INT(h.bpp)));
+    if (stride * uint64_t(h.height) > kMaxBytes) return LERR_INVALID_SIZE;
+    if (h.offBits < 14 + h.headerSize || uint64_t(h.offBits) + stride * uint64_t(h.height) > fileSize)
+        return LERR_FILE_READ;
+    if (h.bpp <= 8 && (h.colorsUsed > (1u << h.bpp))) return LERR_INVALID_FORMAT;
+    return LSUCCESS;
+}
+
+L_INT FormatOf(const BmpHeader &h)
+{
+    if (h.headerSize == 12) return LFMT_OS2;
+    if (h.headerSize == 64 || (h.headerSize < 40) || h.headerSize == 24 || h.headerSize == 48) return LFMT_OS2_2;
+    return LFMT_BMP;
+}
+
+L_INT OpenAndRead(const std::string &path, FilePtr &f, BmpHeader &h)
+{
+    f.reset(std::fopen(path.c_str(), "rb"));
+    if (!f) return LERR_FILE_OPEN;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return LERR_FILE_SEEK;
+    long size = std::ftell(f.get());
+    if (size < 0) return LERR_FILE_SEEK;
+    std::rewind(f.get());
+    return ReadHeader(f.get(), uint64_t(size), h);
+}
+
+}  // namespace
+
+bool SniffBmp(const uint8_t *head, size_t n)
+{
+    return n >= 18 && head[0] == 'B' && head[1] == 'M';
+}
+
+L_INT InfoBmp(const std::string &path, L_INT, FileInfoOut &out)
+{
+    FilePtr f;
+    BmpHeader h;
+    L_INT rc = OpenAndRead(path, f, h);
+    if (rc != LSUCCESS) return rc;
+    out.format = FormatOf(h);
+    out.width = L_INT(h.width);
+    out.height = L_INT(h.height);
+    out.bpp = L_INT(h.bpp);
+    out.xres = Dpi(h.xppm);
+    out.yres = Dpi(h.yppm);
+    out.headerSize = L_INT(h.offBits);
+    out.pages = 1;
+    out.compression = "None";
+    return LSUCCESS;
+}
+
+L_INT LoadBmp(const std::string &path, L_INT page, Image &out)
+{
+    if (page != 1) return LERR_INVALID_PARAMETER;
+    FilePtr f;
+    BmpHeader h;
+    L_INT rc = OpenAndRead(path, f, h);
+    if (rc != LSUCCESS) return rc;
+    rc = AllocImage(out, L_INT(h.width), L_INT(h.height), L_INT(h.bpp), ORDER_BGR);
+    if (rc != LSUCCESS) return rc;
+    out.xres = Dpi(h.xppm);
+    out.yres = Dpi(h.yppm);
+    if (h.bpp <= 8) {
+        uint32_t entries = h.colorsUsed ? h.colorsUsed : (1u << h.bpp);
+        uint32_t size = h.headerSize == 12 ? 3 : 4;
+        uint32_t start = 14 + h.headerSize;
+        if (uint64_t(start) + uint64_t(entries) * size > h.offBits) return LERR_INVALID_FORMAT;
+        std::vector<uint8_t> table(size_t(entries) * size);
+        if (std::fseek(f.get(), long(start), SEEK_SET) != 0) return LERR_FILE_SEEK;
+        if (std::fread(table.data(), 1, table.size(), f.get()) != table.size()) return LERR_FILE_READ;
+        out.palette = {};
+        for (uint32_t i = 0; i < entries; ++i)
+            out.palette[i] = L_RGBQUAD{table[i * size], table[i * size + 1], table[i * size + 2], 0};
+        out.colors = L_INT(1u << h.bpp);
+    }
+    if (std::fseek(f.get(), long(h.offBits), SEEK_SET) != 0) return LERR_FILE_SEEK;
+    for (L_INT i = 0; i < out.height; ++i) {
+        L_INT y = h.topDown ? i : out.height - 1 - i;
+        if (std::fread(out.Row(y), 1, size_t(out.stride), f.get()) != size_t(out.stride)) return LERR_FILE_READ;
+    }
+    if (h.bpp == 32)
+        for (L_INT y = 0; y < out.height; ++y)
+            for (L_INT x = 0; x < out.width; ++x) out.Row(y)[4 * x + 3] = 0;
+    return LSUCCESS;
+}
+
+L_INT SaveBmp(const SaveRequest &req)
+{
+    const Image &img = *req.image;
+    uint32_t headerSize = req.format == LFMT_OS2 ? 12 : req.format == LFMT_OS2_2 ? 64 : 40;
+    uint32_t entries = img.bpp <= 8 ? (1u << img.bpp) : 0;
+    uint32_t entrySize = req.format == LFMT_OS2 ? 3 : 4;
+    uint32_t offBits = 14 + headerSize + entries * entrySize;
+    uint64_t imageBytes = uint64_t(img.stride) * uint64_t(img.height);
+    if (req.format == LFMT_OS2 && (img.width > 0xFFFF || img.height > 0xFFFF)) return LERR_INVALID_SIZE;
+    if (offBits + imageBytes > 0xFFFFFFFFull) return LERR_INVALID_SIZE;
+
+    std::vector<uint8_t> head(offBits, 0);
+    head[0] = 'B';
+    head[1] = 'M';
+    Put32(&head[2], uint32_t(offBits + imageBytes));
+    Put32(&head[10], offBits);
+    uint8_t *ih = &head[14];
+    Put32(ih, headerSize);
+    if (headerSize == 12) {
+        Put16(ih + 4, uint32_t(img.width));
+        Put16(ih + 6, uint32_t(img.height));
+        Put16(ih + 8, 1);
+        Put16(ih + 10, uint32_t(img.bpp));
+    } else {
+        // BITMAPINFOHEADER and the first 40 bytes of BITMAPINFOHEADER2 agree;
+        // the OS/2 tail (units, recording bottom-up, RGB encoding) stays 0.
+        Put32(ih + 4, uint32_t(img.width));
+        Put32(ih + 8, uint32_t(img.height));
+        Put16(ih + 12, 1);
+        Put16(ih + 14, uint32_t(img.bpp));
+        Put32(ih + 16, 0);
+        Put32(ih + 20, uint32_t(imageBytes));
+        Put32(ih + 24, PelsPerMetre(img.xres));
+        Put32(ih + 28, PelsPerMetre(img.yres));
+        Put32(ih + 32, entries);
+        Put32(ih + 36, entries);
+    }
+    uint8_t *table = ih + headerSize;
+    for (uint32_t i = 0; i < entries; ++i) {
+        table[i * entrySize] = img.palette[i].rgbBlue;
+        table[i * entrySize + 1] = img.palette[i].rgbGreen;
+        table[i * entrySize + 2] = img.palette[i].rgbRed;
+    }
+    FilePtr f(std::fopen(req.path.c_str(), "wb"));
+    if (!f) return LERR_FILE_OPEN;
+    if (std::fwrite(head.data(), 1, head.size(), f.get()) != head.size()) return LERR_FILE_WRITE;
+    for (L_INT y = img.height - 1; y >= 0; --y)
+        if (std::fwrite(img.Row(y), 1, size_t(img.stride), f.get()) != size_t(img.stride)) return LERR_FILE_WRITE;
+    FILE *raw = f.release();
+    if (std::fclose(raw) != 0) return LERR_FILE_WRITE;
+    return LSUCCESS;
+}
+
+}  // namespace imaging

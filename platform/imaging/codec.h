@@ -1,0 +1,91 @@
+// The codec interface and the format table.
+#pragma once
+
+#include "imaging/store.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace imaging {
+
+struct FileInfoOut {
+    L_INT format = 0;
+    L_INT width = 0, height = 0, bpp = 0;
+    L_INT pages = 1;
+    L_INT xres = 0, yres = 0;
+    L_INT headerSize = 0;
+    std::string compression;
+};
+
+struct SaveRequest {
+    std::string path;     // host path
+    const Image *image;   // already at the depth to write, BGR order
+    L_INT format;
+    L_INT quality;
+    bool append;          // add a page to an existing multipage file
+    const IMGFILEOPTIONS *options;
+};
+
+// A save function for one or more format numbers.
+using SaveFn = L_INT (*)(const SaveRequest &req);
+
+struct FormatRow {
+    L_INT format;
+    const char *name;
+    uint16_t depths;      // bit 0 = 1, 1 = 4, 2 = 8, 3 = 16, 4 = 24, 5 = 32 bits
+    bool multipage;
+    SaveFn save;          // nullptr: not available for this format
+};
+
+const FormatRow *FindFormat(L_INT format);
+
+// Decoders are asked in table order; sniff sees the first bytes of the file.
+struct Decoder {
+    const char *name;
+    bool (*sniff)(const uint8_t *head, size_t n);
+    L_INT (*info)(const std::string &path, L_INT page, FileInfoOut &out);
+    L_INT (*load)(const std::string &path, L_INT page, Image &out);
+};
+const Decoder *FindDecoder(const uint8_t *head, size_t n);
+
+struct FileCloser {
+    void operator()(FILE *f) const { if (f) std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Codecs.
+L_INT SaveBmp(const SaveRequest &req);
+bool SniffBmp(const uint8_t *head, size_t n);
+L_INT InfoBmp(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadBmp(const std::string &path, L_INT page, Image &out);
+
+L_INT SaveTiff(const SaveRequest &req);
+bool SniffTiff(const uint8_t *head, size_t n);
+L_INT InfoTiff(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadTiff(const std::string &path, L_INT page, Image &out);
+L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out);
+
+L_INT SaveJpeg(const SaveRequest &req);
+bool SniffJpeg(const uint8_t *head, size_t n);
+L_INT InfoJpeg(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadJpeg(const std::string &path, L_INT page, Image &out);
+
+L_INT SavePng(const SaveRequest &req);
+bool SniffPng(const uint8_t *head, size_t n);
+L_INT InfoPng(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadPng(const std::string &path, L_INT page, Image &out);
+
+L_INT SaveMagick(const SaveRequest &req);
+L_INT InfoMagick(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadMagick(const std::string &path, L_INT page, Image &out);
+
+L_INT SaveEps(const SaveRequest &req);
+bool SniffEps(const uint8_t *head, size_t n);
+L_INT InfoEps(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadEps(const std::string &path, L_INT page, Image &out);
+
+// JPEG quality factor 2 (best) .. 255 (smallest) to libjpeg's 100 .. 1.
+int JpegQuality(L_INT qfactor);
+
+}  // namespace imaging

@@ -1,0 +1,53 @@
+// The pixel store behind IMGBITMAP records, and the in-memory image that the
+// codecs produce and consume.
+#pragma once
+
+#include "imaging/l_lib.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace imaging {
+
+constexpr L_INT kMaxDimension = 65535;
+constexpr uint64_t kMaxBytes = 1ull << 30;
+
+// Rows top-down, stride 4-byte aligned.  16 bits: x-R5-G5-B5 little-endian;
+// 24/32 bits: bytes in `order` (ORDER_BGR: B,G,R[,X]).
+struct Image {
+    L_INT width = 0, height = 0, bpp = 0;
+    L_INT stride = 0;
+    L_INT order = ORDER_BGR;
+    L_INT xres = 0, yres = 0;
+    L_INT colors = 0;  // palette entries in use (depths up to 8)
+    std::array<L_RGBQUAD, 256> palette{};
+    std::vector<uint8_t> data;
+
+    uint8_t *Row(L_INT y) { return data.data() + size_t(y) * size_t(stride); }
+    const uint8_t *Row(L_INT y) const { return data.data() + size_t(y) * size_t(stride); }
+    L_INT RowBytes() const { return L_INT((int64_t(width) * bpp + 7) / 8); }
+};
+
+bool ValidDepth(L_INT bpp);
+L_INT StrideFor(L_INT width, L_INT bpp);
+// Allocates zeroed pixels and a default palette (grey ramp; 1 bit black/white).
+// LERR_INVALID_SIZE, LERR_INVALID_BITS or LERR_NO_MEMORY on failure.
+L_INT AllocImage(Image &img, L_INT width, L_INT height, L_INT bpp, L_INT order = ORDER_BGR);
+void SetGreyPalette(Image &img);
+
+// Pixel as 0x00RRGGBB.
+uint32_t GetRGB(const Image &img, L_INT x, L_INT y);
+// Depth and order conversion; the result keeps the resolution.
+L_INT ConvertImage(const Image &src, L_INT bpp, L_INT order, Image &dst);
+bool IsGreyPalette(const Image &img);
+
+// The handle table.  Attach moves the image into a new slot of the record.
+L_INT Attach(IMGBITMAP *bmp, std::unique_ptr<Image> img);
+std::shared_ptr<Image> Lookup(const IMGBITMAP *bmp);
+// Puts the record's visible fields in step with its image.
+void SyncRecord(IMGBITMAP *bmp, const Image &img);
+L_INT Release(IMGBITMAP *bmp);
+
+}  // namespace imaging

@@ -1,0 +1,405 @@
+// TIFF through libtiff: uncompressed, PackBits, LZW, CCITT RLE/G3/G4 and
+// JPEG-in-TIFF, with true multipage append; headerless raw fax data is read
+// by wrapping it in a TIFF directory in memory.
+#include "imaging/codec.h"
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace imaging {
+
+namespace {
+
+struct TiffCloser {
+    void operator()(TIFF *t) const { if (t) TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+void QuietLibtiff()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
+bool Darker(const L_RGBQUAD &a, const L_RGBQUAD &b)
+{
+    return int(a.rgbRed) + a.rgbGreen + a.rgbBlue < int(b.rgbRed) + b.rgbGreen + b.rgbBlue;
+}
+
+L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
+{
+    const Image &img = *req.image;
+    uint16_t compression = COMPRESSION_NONE;
+    int sub = 0;
+    switch (req.format) {
+    case LFMT_TIF:
+        compression = req.options && req.options->lTiffCompression == LTIFF_PACKBITS ? COMPRESSION_PACKBITS : COMPRESSION_NONE;
+        break;
+    case LFMT_TIFLZW: compression = COMPRESSION_LZW; break;
+    case LFMT_CCITT: compression = COMPRESSION_CCITTRLE; break;
+    case LFMT_CCITT_G3_1D:
+    case LFMT_CCITT_G3_2D: compression = COMPRESSION_CCITTFAX3; break;
+    case LFMT_CCITT_G4: compression = COMPRESSION_CCITTFAX4; break;
+    case LFMT_JTIF: compression = COMPRESSION_JPEG; sub = 1; break;
+    case LFMT_LEAD1JTIF: compression = COMPRESSION_JPEG; sub = 2; break;
+    case LFMT_LEAD2JTIF: compression = COMPRESSION_JPEG; sub = 3; break;
+    default: return LERR_INVALID_FORMAT;
+    }
+    if (!TIFFIsCODECConfigured(compression)) return LERR_FORMAT_NOT_AVAILABLE;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(img.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(img.height));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    bool invert = false;
+    std::vector<uint16_t> map[3];
+    if (img.bpp == 24) {
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        if (compression == COMPRESSION_JPEG) {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(sub == 1 ? 1 : 2), uint16_t(sub == 2 ? 2 : 1));
+            TIFFSetField(t, TIFFTAG_JPEGQUALITY, JpegQuality(req.quality));
+            TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        } else {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        }
+    } else if (img.bpp <= 8) {
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(img.bpp));
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        int n = 1 << img.bpp;
+        bool ramp = IsGreyPalette(img);
+        for (int i = 1; i < n && ramp; ++i) ramp = !Darker(img.palette[i], img.palette[i - 1]);
+        if (img.bpp == 1 && IsGreyPalette(img)) {
+            // Fax readers expect MinIsWhite; the bits stay as they are.
+            invert = Darker(img.palette[1], img.palette[0]);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, invert ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+        } else if (ramp && img.bpp > 1) {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        } else if (img.bpp == 1 && compression != COMPRESSION_NONE && compression != COMPRESSION_LZW &&
+                   compression != COMPRESSION_PACKBITS) {
+            invert = Darker(img.palette[1], img.palette[0]);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, invert ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+        } else {
+            for (auto &m : map) m.assign(size_t(n), 0);
+            for (int i = 0; i < n; ++i) {
+                map[0][i] = uint16_t(img.palette[i].rgbRed * 257);
+                map[1][i] = uint16_t(img.palette[i].rgbGreen * 257);
+                map[2][i] = uint16_t(img.palette[i].rgbBlue * 257);
+            }
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+            TIFFSetField(t, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
+        }
+    } else {
+        return LERR_INVALID_BITS;
+    }
+    if (req.format == LFMT_CCITT_G3_2D) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, uint32_t(GROUP3OPT_2DENCODING));
+    if (img.xres > 0 && img.yres > 0) {
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, float(img.xres));
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, float(img.yres));
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    uint32_t rps = compression == COMPRESSION_JPEG ? 16 : TIFFDefaultStripSize(t, 0);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
+    if (req.append || true) {
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+    }
+    std::vector<uint8_t> row(size_t(img.stride));
+    for (L_INT y = 0; y < img.height; ++y) {
+        const uint8_t *src = img.Row(y);
+        if (img.bpp == 24) {
+            for (L_INT x = 0; x < img.width; ++x) {
+                row[3 * x] = src[3 * x + 2];
+                row[3 * x + 1] = src[3 * x + 1];
+                row[3 * x + 2] = src[3 * x];
+            }
+        } else if (invert) {
+            for (L_INT i = 0; i < img.stride; ++i) row[i] = uint8_t(~src[i]);
+        } else {
+            std::memcpy(row.data(), src, row.size());
+        }
+        if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0) return LERR_FILE_WRITE;
+    }
+    return TIFFWriteDirectory(t) ? LSUCCESS : LERR_FILE_WRITE;
+}
+
+L_INT CompressionInfo(TIFF *t, FileInfoOut &out)
+{
+    uint16_t c = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &c);
+    switch (c) {
+    case COMPRESSION_NONE: out.format = LFMT_TIF; out.compression = "None"; break;
+    case COMPRESSION_PACKBITS: out.format = LFMT_TIF; out.compression = "PackBits"; break;
+    case COMPRESSION_LZW: out.format = LFMT_TIFLZW; out.compression = "LZW"; break;
+    case COMPRESSION_CCITTRLE: out.format = LFMT_CCITT; out.compression = "CCITT"; break;
+    case COMPRESSION_CCITTFAX3: {
+        uint32_t opt = 0;
+        TIFFGetField(t, TIFFTAG_GROUP3OPTIONS, &opt);
+        out.format = (opt & GROUP3OPT_2DENCODING) ? LFMT_CCITT_G3_2D : LFMT_CCITT_G3_1D;
+        out.compression = (opt & GROUP3OPT_2DENCODING) ? "CCITT G3 2D" : "CCITT G3 1D";
+        break;
+    }
+    case COMPRESSION_CCITTFAX4: out.format = LFMT_CCITT_G4; out.compression = "CCITT G4"; break;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: {
+        uint16_t h = 1, v = 1;
+        TIFFGetFieldDefaulted(t, TIFFTAG_YCBCRSUBSAMPLING, &h, &v);
+        out.format = (h == 2 && v == 2) ? LFMT_LEAD1JTIF : (h == 2 && v == 1) ? LFMT_LEAD2JTIF : LFMT_JTIF;
+        out.compression = "JPEG";
+        break;
+    }
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: out.format = LFMT_TIF; out.compression = "Deflate"; break;
+    default: out.format = LFMT_TIF; out.compression = "Other"; break;
+    }
+    return LSUCCESS;
+}
+
+L_INT OpenPage(const std::string &path, L_INT page, TiffPtr &t)
+{
+    QuietLibtiff();
+    t.reset(TIFFOpen(path.c_str(), "rm"));
+    if (!t) return LERR_INVALID_FORMAT;
+    if (page < 1 || !TIFFSetDirectory(t.get(), tdir_t(page - 1))) return LERR_INVALID_PARAMETER;
+    return LSUCCESS;
+}
+
+L_INT Dims(TIFF *t, uint32_t *w, uint32_t *h)
+{
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, h)) return LERR_INVALID_FORMAT;
+    if (*w < 1 || *h < 1 || *w > uint32_t(kMaxDimension) || *h > uint32_t(kMaxDimension)) return LERR_INVALID_SIZE;
+    return LSUCCESS;
+}
+
+L_INT ReadPage(TIFF *t, Image &out)
+{
+    uint32_t w, h;
+    L_INT rc = Dims(t, &w, &h);
+    if (rc != LSUCCESS) return rc;
+    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG, comp = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) photo = PHOTOMETRIC_MINISWHITE;
+    float xr = 0, yr = 0;
+    TIFFGetField(t, TIFFTAG_XRESOLUTION, &xr);
+    TIFFGetField(t, TIFFTAG_YRESOLUTION, &yr);
+    bool simpleGrey = spp == 1 && (bps == 1 || bps == 4 || bps == 8) &&
+                      (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE || photo == PHOTOMETRIC_PALETTE);
+    bool simpleRgb = spp == 3 && bps == 8 && photo == PHOTOMETRIC_RGB;
+    bool scanlines = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG && comp != COMPRESSION_OJPEG &&
+                     (simpleGrey || simpleRgb);
+    if (scanlines) {
+        rc = AllocImage(out, L_INT(w), L_INT(h), simpleRgb ? 24 : bps, ORDER_BGR);
+        if (rc != LSUCCESS) return rc;
+        if (photo == PHOTOMETRIC_PALETTE) {
+            uint16_t *r, *g, *b;
+            if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) return LERR_INVALID_FORMAT;
+            for (int i = 0; i < (1 << bps); ++i)
+                out.palette[i] = L_RGBQUAD{uint8_t(b[i] >> 8), uint8_t(g[i] >> 8), uint8_t(r[i] >> 8), 0};
+        } else if (photo == PHOTOMETRIC_MINISWHITE && !simpleRgb) {
+            int n = 1 << bps;
+            for (int i = 0; i < n; ++i) {
+                uint8_t v = uint8_t(255 - i * 255 / (n - 1));
+                out.palette[i] = L_RGBQUAD{v, v, v, 0};
+            }
+        }
+        tmsize_t need = TIFFScanlineSize(t);
+        if (need <= 0 || need > out.stride) return LERR_INVALID_FORMAT;
+        std::vector<uint8_t> line(size_t(out.stride) + 16);
+        for (uint32_t y = 0; y < h; ++y) {
+            if (TIFFReadScanline(t, line.data(), y, 0) < 0) return LERR_FILE_READ;
+            uint8_t *d = out.Row(L_INT(y));
+            if (simpleRgb) {
+                for (uint32_t x = 0; x < w; ++x) {
+                    d[3 * x] = line[3 * x + 2];
+                    d[3 * x + 1] = line[3 * x + 1];
+                    d[3 * x + 2] = line[3 * x];
+                }
+            } else {
+                std::memcpy(d, line.data(), size_t(need));
+            }
+        }
+    } else {
+        if (uint64_t(w) * h * 4 > kMaxBytes) return LERR_INVALID_SIZE;
+        std::vector<uint32_t> raster;
+        try {
+            raster.resize(size_t(w) * h);
+        } catch (const std::bad_alloc &) {
+            return LERR_NO_MEMORY;
+        }
+        char emsg[1024];
+        if (!TIFFRGBAImageOK(t, emsg)) return LERR_SUBTYPE_UNSUPPORTED;
+        if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) return LERR_FILE_READ;
+        bool grey = spp == 1;
+        rc = AllocImage(out, L_INT(w), L_INT(h), grey ? 8 : 24, ORDER_BGR);
+        if (rc != LSUCCESS) return rc;
+        for (uint32_t y = 0; y < h; ++y) {
+            uint8_t *d = out.Row(L_INT(y));
+            const uint32_t *s = raster.data() + size_t(y) * w;
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t p = s[x];
+                if (grey) d[x] = uint8_t(TIFFGetR(p));
+                else { d[3 * x] = uint8_t(TIFFGetB(p)); d[3 * x + 1] = uint8_t(TIFFGetG(p)); d[3 * x + 2] = uint8_t(TIFFGetR(p)); }
+            }
+        }
+    }
+    out.xres = L_INT(xr + 0.5f);
+    out.yres = L_INT(yr + 0.5f);
+    return LSUCCESS;
+}
+
+}  // namespace
+
+bool SniffTiff(const uint8_t *head, size_t n)
+{
+    return n >= 8 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42));
+}
+
+L_INT SaveTiff(const SaveRequest &req)
+{
+    QuietLibtiff();
+    TiffPtr t(TIFFOpen(req.path.c_str(), req.append ? "a" : "w"));
+    if (!t) return req.append ? LERR_INVALID_FORMAT : LERR_FILE_OPEN;
+    L_INT rc = WriteDirectory(t.get(), req);
+    TIFF *raw = t.release();
+    TIFFClose(raw);
+    return rc;
+}
+
+L_INT InfoTiff(const std::string &path, L_INT page, FileInfoOut &out)
+{
+    TiffPtr t;
+    QuietLibtiff();
+    t.reset(TIFFOpen(path.c_str(), "rm"));
+    if (!t) return LERR_INVALID_FORMAT;
+    L_INT pages = L_INT(TIFFNumberOfDirectories(t.get()));
+    if (page < 1 || page > pages || !TIFFSetDirectory(t.get(), tdir_t(page - 1))) return LERR_INVALID_PARAMETER;
+    uint32_t w, h;
+    L_INT rc = Dims(t.get(), &w, &h);
+    if (rc != LSUCCESS) return rc;
+    uint16_t bps = 1, spp = 1;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    float xr = 0, yr = 0;
+    TIFFGetField(t.get(), TIFFTAG_XRESOLUTION, &xr);
+    TIFFGetField(t.get(), TIFFTAG_YRESOLUTION, &yr);
+    CompressionInfo(t.get(), out);
+    out.width = L_INT(w);
+    out.height = L_INT(h);
+    L_INT bpp = L_INT(bps) * spp;
+    out.bpp = spp >= 3 ? 24 : (bpp == 1 || bpp == 4 || bpp == 8) ? bpp : 8;
+    out.pages = pages;
+    out.xres = L_INT(xr + 0.5f);
+    out.yres = L_INT(yr + 0.5f);
+    out.headerSize = 8;
+    return LSUCCESS;
+}
+
+L_INT LoadTiff(const std::string &path, L_INT page, Image &out)
+{
+    TiffPtr t;
+    L_INT rc = OpenPage(path, page, t);
+    if (rc != LSUCCESS) return rc;
+    return ReadPage(t.get(), out);
+}
+
+// ---- raw fax data in a TIFF wrapper ----------------------------------------
+
+namespace {
+
+struct MemFile {
+    std::vector<uint8_t> bytes;
+    toff_t pos = 0;
+};
+
+tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t n)
+{
+    auto *m = static_cast<MemFile *>(h);
+    if (m->pos >= m->bytes.size()) return 0;
+    size_t k = std::min<size_t>(size_t(n), m->bytes.size() - size_t(m->pos));
+    std::memcpy(buf, m->bytes.data() + m->pos, k);
+    m->pos += k;
+    return tsize_t(k);
+}
+tsize_t MemWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t MemSeek(thandle_t h, toff_t off, int whence)
+{
+    auto *m = static_cast<MemFile *>(h);
+    toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : m->bytes.size();
+    m->pos = base + off;
+    return m->pos;
+}
+int MemClose(thandle_t) { return 0; }
+toff_t MemSize(thandle_t h) { return static_cast<MemFile *>(h)->bytes.size(); }
+int MemMap(thandle_t, tdata_t *, toff_t *) { return 0; }
+void MemUnmap(thandle_t, tdata_t, toff_t) {}
+
+void Le16(std::vector<uint8_t> &v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
+void Le32(std::vector<uint8_t> &v, uint32_t x) { Le16(v, x); Le16(v, x >> 16); }
+
+}  // namespace
+
+L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
+{
+    uint16_t comp;
+    uint32_t t4 = 0;
+    switch (li.lFormat) {
+    case LFMT_FAX_G3_1D: comp = COMPRESSION_CCITTFAX3; break;
+    case LFMT_FAX_G3_2D: comp = COMPRESSION_CCITTFAX3; t4 = GROUP3OPT_2DENCODING; break;
+    case LFMT_FAX_G4: comp = COMPRESSION_CCITTFAX4; break;
+    default: return LERR_FORMAT_NOT_AVAILABLE;
+    }
+    if (li.lWidth < 1 || li.lWidth > kMaxDimension || li.lHeight < 1 || li.lHeight > kMaxDimension)
+        return LERR_INVALID_SIZE;
+    if (li.lOffset < 0) return LERR_INVALID_PARAMETER;
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) return LERR_FILE_OPEN;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return LERR_FILE_SEEK;
+    long size = std::ftell(f.get());
+    if (size < 0 || size > long(kMaxBytes) || li.lOffset >= size) return LERR_FILE_READ;
+    uint32_t dataLen = uint32_t(size - li.lOffset);
+    MemFile mem;
+    const int entries = 10;
+    uint32_t ifdSize = 2 + entries * 12 + 4;
+    uint32_t dataOff = 8 + ifdSize;
+    mem.bytes = {'I', 'I', 42, 0};
+    Le32(mem.bytes, 8);
+    Le16(mem.bytes, entries);
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        Le16(mem.bytes, tag); Le16(mem.bytes, type); Le32(mem.bytes, 1);
+        if (type == 3) { Le16(mem.bytes, value); Le16(mem.bytes, 0); } else Le32(mem.bytes, value);
+    };
+    bool whiteOnBlack = li.lFlags & LOADINFO_WHITEONBLACK;
+    entry(TIFFTAG_IMAGEWIDTH, 4, uint32_t(li.lWidth));
+    entry(TIFFTAG_IMAGELENGTH, 4, uint32_t(li.lHeight));
+    entry(TIFFTAG_BITSPERSAMPLE, 3, 1);
+    entry(TIFFTAG_COMPRESSION, 3, comp);
+    entry(TIFFTAG_PHOTOMETRIC, 3, whiteOnBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
+    entry(TIFFTAG_FILLORDER, 3, (li.lFlags & LOADINFO_LSB) ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
+    entry(TIFFTAG_STRIPOFFSETS, 4, dataOff);
+    entry(TIFFTAG_ROWSPERSTRIP, 4, uint32_t(li.lHeight));
+    entry(TIFFTAG_STRIPBYTECOUNTS, 4, dataLen);
+    entry(comp == COMPRESSION_CCITTFAX3 ? TIFFTAG_GROUP3OPTIONS : TIFFTAG_GROUP4OPTIONS, 4, t4);
+    Le32(mem.bytes, 0);
+    size_t at = mem.bytes.size();
+    mem.bytes.resize(at + dataLen);
+    if (std::fseek(f.get(), li.lOffset, SEEK_SET) != 0) return LERR_FILE_SEEK;
+    if (std::fread(mem.bytes.data() + at, 1, dataLen, f.get()) != dataLen) return LERR_FILE_READ;
+    QuietLibtiff();
+    TiffPtr t(TIFFClientOpen("raw", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap));
+    if (!t) return LERR_INVALID_FORMAT;
+    L_INT rc = ReadPage(t.get(), out);
+    if (rc == LSUCCESS) { out.xres = li.lXResolution; out.yres = li.lYResolution; }
+    return rc;
+}
+
+}  // namespace imaging

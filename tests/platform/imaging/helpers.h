@@ -1,0 +1,73 @@
+#pragma once
+
+#include "imaging/l_lib.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+inline std::filesystem::path TestOut(const std::string &name)
+{
+    const char *base = std::getenv("QM_TEST_OUT");
+    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "imaging";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+// A deterministic pattern: every pixel differs from its neighbours.
+inline void FillPattern(IMGBITMAP *bmp)
+{
+    int bpp = bmp->lBitsPerPixel;
+    int rowBytes = (bmp->lWidth * bpp + 7) / 8;
+    std::string row(size_t(rowBytes), '\0');
+    for (int y = 0; y < bmp->lHeight; ++y) {
+        for (int i = 0; i < rowBytes; ++i) row[size_t(i)] = char((i * 37 + y * 11 + (i * y) % 7) & 0xFF);
+        if (bpp == 16)
+            for (int i = 1; i < rowBytes; i += 2) row[size_t(i)] &= 0x7F;
+        L_PutBitmapRow(bmp, reinterpret_cast<const L_UCHAR *>(row.data()), y, rowBytes);
+    }
+    if (bpp <= 8) {
+        L_RGBQUAD pal[256];
+        for (int i = 0; i < 256; ++i) pal[i] = L_RGBQUAD{L_UCHAR(i * 7), L_UCHAR(255 - i), L_UCHAR(i * 3 + 1), 0};
+        L_PutBitmapColors(bmp, 0, 1 << bpp, pal);
+    }
+}
+
+// Colour of one pixel as 0xRRGGBB, whatever the depth.
+inline unsigned PixelRGB(const IMGBITMAP *bmp, int x, int y)
+{
+    int bpp = bmp->lBitsPerPixel;
+    L_UCHAR row[65536 * 4];
+    L_GetBitmapRow(bmp, row, y, (bmp->lWidth * bpp + 7) / 8);
+    if (bpp <= 8) {
+        unsigned idx = bpp == 8 ? row[x] : bpp == 4 ? (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
+        L_RGBQUAD q;
+        L_GetBitmapColors(bmp, int(idx), 1, &q);
+        return (unsigned(q.rgbRed) << 16) | (unsigned(q.rgbGreen) << 8) | q.rgbBlue;
+    }
+    if (bpp == 16) {
+        unsigned v = row[2 * x] | (unsigned(row[2 * x + 1]) << 8);
+        unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        return (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+    }
+    const L_UCHAR *p = row + x * (bpp / 8);
+    if (bmp->lOrder == ORDER_RGB) return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+    return (unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | p[0];
+}
+
+inline std::string RunTool(const std::string &cmd)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+inline bool HaveTool(const char *name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
