@@ -44,3 +44,29 @@ using PrinterDcFactory = std::function<std::unique_ptr<DeviceContext>(
 void SetPrinterDcFactory(PrinterDcFactory factory);
 
 }  // namespace gpi
+
+class QPagedPaintDevice;
+
+namespace gpi {
+
+// A printer context that draws page by page on a QPagedPaintDevice (a
+// QPdfWriter, say).  The subclass calls BeginPages at STARTDOC, NextPage at
+// NEWFRAME and EndPages at ENDDOC/ABORTDOC; Painter() is the open page's.
+class PagedPainterDC : public DeviceContext {
+public:
+    PagedPainterDC();
+    ~PagedPainterDC() override;
+    QPainter *Painter() override;
+
+protected:
+    bool BeginPages(QPagedPaintDevice *device);  // device stays the caller's
+    bool NextPage();
+    void EndPages();
+    bool PagesOpen() const;
+
+private:
+    std::unique_ptr<QPainter> painter_;
+    QPagedPaintDevice *device_ = nullptr;
+};
+
+}  // namespace gpi

@@ -21,3 +21,23 @@ void DestroyPainterPS(HPS hps);
 QPainter *PainterOf(HPS hps, LONG *pcyFlip);
 
 }  // namespace gpi
+
+class QRectF;
+
+namespace gpi {
+
+// A window device context (pm's WinOpenWindowDC): screen capabilities and
+// the window's size.  pm lends the widget's painter for the length of a
+// paint (WinBeginPaint on a presentation space associated with it) and takes
+// it back with nullptr; without a painter, drawing on it draws nothing and
+// succeeds, as drawing on a hidden window does.
+HDC OpenWindowDC(LONG cxWindow, LONG cyWindow);
+BOOL SetWindowDCPainter(HDC hdc, QPainter *painter, LONG cyWindow);
+BOOL SetWindowDCSize(HDC hdc, LONG cxWindow, LONG cyWindow);
+
+// A world-coordinate rectangle (both corners inclusive) as a rectangle in
+// the painter's coordinates, for layers that draw through PainterOf
+// (imaging's L_PaintDC).
+BOOL MapWorldRect(HPS hps, const RECTL &rclWorld, QRectF *prcDevice);
+
+}  // namespace gpi

@@ -1,0 +1,24 @@
+// Inside the platform only: the per-thread last error that WinGetLastError
+// reads.  gpi keeps it because every layer that reports PM errors (gpi, pm,
+// spooler) links gpi; pm's WinGetLastError returns TakeLastError().
+#pragma once
+
+#include "base/os2def.h"
+
+#define SEVERITY_NOERROR 0x0000
+#define SEVERITY_WARNING 0x0004
+#define SEVERITY_ERROR 0x0008
+#define SEVERITY_SEVERE 0x000C
+#define MAKEERRORID(sev, error) ((ULONG)(((ULONG)(error)) | (((ULONG)(sev)) << 16)))
+#define ERRORIDERROR(errid) (LOUSHORT(errid))
+#define ERRORIDSEV(errid) (HIUSHORT(errid))
+
+namespace gpi {
+
+// Records an error code (a PMERR_ value) with error severity.
+void SetLastError(USHORT code);
+// The last error of this thread as an ERRORID; reading it clears it, as
+// WinGetLastError does.
+ULONG TakeLastError();
+
+}  // namespace gpi
