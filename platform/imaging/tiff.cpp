@@ -18,14 +18,27 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-void QuietLibtiff()
+// Each handle gets its own silent handlers: ImageMagick's TIFF coder puts
+// global ones in place that must not run outside its own calls.
+int Silent(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+struct OpenOptions {
+    TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
+    OpenOptions()
+    {
+        TIFFOpenOptionsSetErrorHandlerExtR(opts, Silent, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(opts, Silent, nullptr);
+    }
+    ~OpenOptions() { TIFFOpenOptionsFree(opts); }
+};
+
+TIFF *Open(const std::string &path, const char *mode)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-    });
+    OpenOptions o;
+    return TIFFOpenExt(path.c_str(), mode, o.opts);
 }
+
+void QuietLibtiff() {}
 
 bool Darker(const L_RGBQUAD &a, const L_RGBQUAD &b)
 {
@@ -107,9 +120,7 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     }
     uint32_t rps = compression == COMPRESSION_JPEG ? 16 : TIFFDefaultStripSize(t, 0);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
-    if (req.append || true) {
-        TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
-    }
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
     std::vector<uint8_t> row(size_t(img.stride));
     for (L_INT y = 0; y < img.height; ++y) {
         const uint8_t *src = img.Row(y);
@@ -164,7 +175,7 @@ L_INT CompressionInfo(TIFF *t, FileInfoOut &out)
 L_INT OpenPage(const std::string &path, L_INT page, TiffPtr &t)
 {
     QuietLibtiff();
-    t.reset(TIFFOpen(path.c_str(), "rm"));
+    t.reset(Open(path, "rm"));
     if (!t) return LERR_INVALID_FORMAT;
     if (page < 1 || !TIFFSetDirectory(t.get(), tdir_t(page - 1))) return LERR_INVALID_PARAMETER;
     return LSUCCESS;
@@ -267,9 +278,17 @@ bool SniffTiff(const uint8_t *head, size_t n)
 L_INT SaveTiff(const SaveRequest &req)
 {
     QuietLibtiff();
-    TiffPtr t(TIFFOpen(req.path.c_str(), req.append ? "a" : "w"));
+    // 16-bit pixels are kept as 8-bit RGB samples: no loss, any reader.
+    Image wide;
+    SaveRequest r = req;
+    if (req.image->bpp == 16 || req.image->bpp == 32) {
+        L_INT rc = ConvertImage(*req.image, 24, ORDER_BGR, wide);
+        if (rc != LSUCCESS) return rc;
+        r.image = &wide;
+    }
+    TiffPtr t(Open(r.path, r.append ? "a" : "w"));
     if (!t) return req.append ? LERR_INVALID_FORMAT : LERR_FILE_OPEN;
-    L_INT rc = WriteDirectory(t.get(), req);
+    L_INT rc = WriteDirectory(t.get(), r);
     TIFF *raw = t.release();
     TIFFClose(raw);
     return rc;
@@ -279,7 +298,7 @@ L_INT InfoTiff(const std::string &path, L_INT page, FileInfoOut &out)
 {
     TiffPtr t;
     QuietLibtiff();
-    t.reset(TIFFOpen(path.c_str(), "rm"));
+    t.reset(Open(path, "rm"));
     if (!t) return LERR_INVALID_FORMAT;
     L_INT pages = L_INT(TIFFNumberOfDirectories(t.get()));
     if (page < 1 || page > pages || !TIFFSetDirectory(t.get(), tdir_t(page - 1))) return LERR_INVALID_PARAMETER;
@@ -395,7 +414,8 @@ L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
     if (std::fseek(f.get(), li.lOffset, SEEK_SET) != 0) return LERR_FILE_SEEK;
     if (std::fread(mem.bytes.data() + at, 1, dataLen, f.get()) != dataLen) return LERR_FILE_READ;
     QuietLibtiff();
-    TiffPtr t(TIFFClientOpen("raw", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap));
+    OpenOptions o;
+    TiffPtr t(TIFFClientOpenExt("raw", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, o.opts));
     if (!t) return LERR_INVALID_FORMAT;
     L_INT rc = ReadPage(t.get(), out);
     if (rc == LSUCCESS) { out.xres = li.lXResolution; out.yres = li.lYResolution; }

@@ -47,7 +47,9 @@ TEST(ImagingBmp, SaveIdentifyLoadEveryDepth)
             FillPattern(&src);
             std::string path = TestOut("bmp_" + std::to_string(c.format) + "_" + std::to_string(bpp) + ".bmp");
             ASSERT_EQ(L_SaveBitmap(path.c_str(), &src, c.format, bpp, 0), 1);
-            if (haveFile) EXPECT_NE(RunTool("file -b '" + path + "'").find(c.fileSays), std::string::npos);
+            if (haveFile) {
+                EXPECT_NE(RunTool("file -b '" + path + "'").find(c.fileSays), std::string::npos);
+            }
             if (haveIdentify) {
                 std::string id = RunTool("identify -format '%m %w %h' '" + path + "' 2>&1");
                 EXPECT_EQ(id, std::string(c.identifySays == std::string("BMP") ? "BMP" : c.identifySays) + " 33 7");

@@ -10,7 +10,7 @@
 inline std::filesystem::path TestOut(const std::string &name)
 {
     const char *base = std::getenv("QM_TEST_OUT");
-    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "imaging";
+    std::filesystem::path dir = std::filesystem::path(base ? base : QM_BINARY_DIR "/test-out") / "imaging";
     std::filesystem::create_directories(dir);
     return dir / name;
 }
@@ -27,7 +27,7 @@ inline void FillPattern(IMGBITMAP *bmp)
             for (int i = 1; i < rowBytes; i += 2) row[size_t(i)] &= 0x7F;
         L_PutBitmapRow(bmp, reinterpret_cast<const L_UCHAR *>(row.data()), y, rowBytes);
     }
-    if (bpp <= 8) {
+    if (bpp == 4 || bpp == 8) {
         L_RGBQUAD pal[256];
         for (int i = 0; i < 256; ++i) pal[i] = L_RGBQUAD{L_UCHAR(i * 7), L_UCHAR(255 - i), L_UCHAR(i * 3 + 1), 0};
         L_PutBitmapColors(bmp, 0, 1 << bpp, pal);

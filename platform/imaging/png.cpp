@@ -1,0 +1,161 @@
+// PNG through libpng.
+#include "imaging/codec.h"
+
+#include <csetjmp>
+#include <png.h>
+#include <vector>
+
+namespace imaging {
+
+namespace {
+
+void OnPngError(png_structp p, png_const_charp) { png_longjmp(p, 1); }
+void OnPngWarning(png_structp, png_const_charp) {}
+
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+L_INT ReadPng(FILE *f, Image *out, FileInfoOut *fi)
+{
+    Reader r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (!r.png) return LERR_NO_MEMORY;
+    r.info = png_create_info_struct(r.png);
+    if (!r.info) return LERR_NO_MEMORY;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(r.png))) return LERR_FILE_READ;
+    png_set_user_limits(r.png, uint32_t(kMaxDimension), uint32_t(kMaxDimension));
+    png_init_io(r.png, f);
+    png_read_info(r.png, r.info);
+    png_uint_32 w, h;
+    int depth, type, interlace;
+    png_get_IHDR(r.png, r.info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    png_uint_32 rx = 0, ry = 0;
+    int unit = 0;
+    L_INT xres = 0, yres = 0;
+    if (png_get_pHYs(r.png, r.info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER) {
+        xres = L_INT((uint64_t(rx) * 254 + 5000) / 10000);
+        yres = L_INT((uint64_t(ry) * 254 + 5000) / 10000);
+    }
+    // Kept packed: palette and grey at 1, 4 and 8 bits; all else to 8 or 24.
+    L_INT bpp;
+    bool paletted = type == PNG_COLOR_TYPE_PALETTE;
+    if ((type == PNG_COLOR_TYPE_GRAY || paletted) && (depth == 1 || depth == 4 || depth == 8)) bpp = depth;
+    else if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA || paletted) bpp = 8;
+    else bpp = 24;
+    if (fi) {
+        fi->format = LFMT_PNG;
+        fi->width = L_INT(w);
+        fi->height = L_INT(h);
+        fi->bpp = bpp;
+        fi->xres = xres;
+        fi->yres = yres;
+        fi->compression = interlace != PNG_INTERLACE_NONE ? "Deflate interlaced" : "Deflate";
+        return LSUCCESS;
+    }
+    if (depth == 16) png_set_strip_16(r.png);
+    if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(r.png);
+    if (bpp == 8 && depth < 8) png_set_packing(r.png);
+    if (type == PNG_COLOR_TYPE_GRAY && depth == 2) png_set_expand_gray_1_2_4_to_8(r.png);
+    if (bpp == 24) png_set_bgr(r.png);
+    if (bpp == 24 && (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)) png_set_gray_to_rgb(r.png);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    L_INT rc = AllocImage(*out, L_INT(w), L_INT(h), bpp, ORDER_BGR);
+    if (rc != LSUCCESS) return rc;
+    if (png_get_rowbytes(r.png, r.info) > size_t(out->stride)) return LERR_SUBTYPE_UNSUPPORTED;
+    out->xres = xres;
+    out->yres = yres;
+    if (paletted) {
+        png_colorp pal = nullptr;
+        int n = 0;
+        png_get_PLTE(r.png, r.info, &pal, &n);
+        out->palette = {};
+        for (int i = 0; i < n && i < 256; ++i) out->palette[i] = L_RGBQUAD{pal[i].blue, pal[i].green, pal[i].red, 0};
+    } else if (type == PNG_COLOR_TYPE_GRAY && bpp <= 8) {
+        SetGreyPalette(*out);
+    }
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->Row(L_INT(y));
+    png_read_image(r.png, rows.data());
+    png_read_end(r.png, nullptr);
+    return LSUCCESS;
+}
+
+struct Writer {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~Writer() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+L_INT WritePng(FILE *f, const Image &img)
+{
+    Writer wr;
+    wr.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (!wr.png) return LERR_NO_MEMORY;
+    wr.info = png_create_info_struct(wr.png);
+    if (!wr.info) return LERR_NO_MEMORY;
+    png_color pal[256];
+    if (setjmp(png_jmpbuf(wr.png))) return LERR_FILE_WRITE;
+    png_init_io(wr.png, f);
+    int type;
+    bool ramp = img.bpp <= 8 && IsGreyPalette(img);
+    for (int i = 0; ramp && i < (1 << img.bpp); ++i)
+        ramp = img.palette[i].rgbRed == uint8_t(i * 255 / ((1 << img.bpp) - 1));
+    if (img.bpp == 24) type = PNG_COLOR_TYPE_RGB;
+    else if (ramp) type = PNG_COLOR_TYPE_GRAY;
+    else type = PNG_COLOR_TYPE_PALETTE;
+    png_set_IHDR(wr.png, wr.info, uint32_t(img.width), uint32_t(img.height), img.bpp == 24 ? 8 : img.bpp, type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        int n = 1 << img.bpp;
+        for (int i = 0; i < n; ++i) pal[i] = png_color{img.palette[i].rgbRed, img.palette[i].rgbGreen, img.palette[i].rgbBlue};
+        png_set_PLTE(wr.png, wr.info, pal, n);
+    }
+    if (img.xres > 0 && img.yres > 0)
+        png_set_pHYs(wr.png, wr.info, uint32_t((int64_t(img.xres) * 10000 + 127) / 254),
+                     uint32_t((int64_t(img.yres) * 10000 + 127) / 254), PNG_RESOLUTION_METER);
+    png_write_info(wr.png, wr.info);
+    if (img.bpp == 24) png_set_bgr(wr.png);
+    for (L_INT y = 0; y < img.height; ++y) png_write_row(wr.png, const_cast<uint8_t *>(img.Row(y)));
+    png_write_end(wr.png, wr.info);
+    return LSUCCESS;
+}
+
+}  // namespace
+
+bool SniffPng(const uint8_t *head, size_t n)
+{
+    return n >= 8 && png_sig_cmp(head, 0, 8) == 0;
+}
+
+L_INT InfoPng(const std::string &path, L_INT page, FileInfoOut &out)
+{
+    if (page != 1) return LERR_INVALID_PARAMETER;
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) return LERR_FILE_OPEN;
+    return ReadPng(f.get(), nullptr, &out);
+}
+
+L_INT LoadPng(const std::string &path, L_INT page, Image &out)
+{
+    if (page != 1) return LERR_INVALID_PARAMETER;
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) return LERR_FILE_OPEN;
+    return ReadPng(f.get(), &out, nullptr);
+}
+
+L_INT SavePng(const SaveRequest &req)
+{
+    FilePtr f(std::fopen(req.path.c_str(), "wb"));
+    if (!f) return LERR_FILE_OPEN;
+    L_INT rc = WritePng(f.get(), *req.image);
+    FILE *raw = f.release();
+    if (std::fclose(raw) != 0 && rc == LSUCCESS) rc = LERR_FILE_WRITE;
+    return rc;
+}
+
+}  // namespace imaging

@@ -1,0 +1,198 @@
+#include "helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+namespace {
+
+struct Case {
+    L_INT format;
+    const char *ext;
+    std::vector<int> depths;
+    int tolerance;  // per channel; lossy formats
+};
+
+const Case kCases[] = {
+    {LFMT_TIF, "tif", {1, 8, 16, 24}, 0},
+    {LFMT_TIFLZW, "tif", {1, 8, 24}, 0},
+    {LFMT_CCITT, "tif", {1}, 0},
+    {LFMT_CCITT_G3_1D, "tif", {1}, 0},
+    {LFMT_CCITT_G3_2D, "tif", {1}, 0},
+    {LFMT_CCITT_G4, "tif", {1}, 0},
+    {LFMT_JTIF, "jtf", {24}, 40},
+    {LFMT_LEAD1JTIF, "jtf", {24}, 60},
+    {LFMT_JFIF, "jff", {24}, 40},
+    {LFMT_LEAD1JFIF, "jff", {24}, 60},
+    {LFMT_LEAD2JFIF, "jff", {24}, 60},
+    {LFMT_PNG, "png", {1, 4, 8, 24}, 0},
+    {LFMT_PCX, "pcx", {1, 4, 8, 24}, 0},
+    {LFMT_TGA, "tga", {8, 24}, 0},
+    {LFMT_RAS, "ras", {1, 8, 24}, 0},
+    {LFMT_PSD, "psd", {8, 24}, 0},
+    {LFMT_PCT, "pct", {8, 24}, 0},
+    {LFMT_CALS, "cal", {1}, 0},
+    {LFMT_EPS, "eps", {8}, 0},
+};
+
+// Smooth colours so that JPEG stays within its tolerance.
+void Smooth(IMGBITMAP *bmp)
+{
+    int bpp = bmp->lBitsPerPixel;
+    std::vector<L_UCHAR> row(size_t(bmp->lWidth) * 4 + 4);
+    for (int y = 0; y < bmp->lHeight; ++y) {
+        for (int x = 0; x < bmp->lWidth; ++x) {
+            if (bpp == 24) {
+                row[3 * x] = L_UCHAR(x * 4);
+                row[3 * x + 1] = L_UCHAR(y * 4);
+                row[3 * x + 2] = L_UCHAR(128);
+            } else if (bpp == 16) {
+                unsigned v = (unsigned(x & 31) << 10) | (unsigned(y & 31) << 5) | 7;
+                row[2 * x] = L_UCHAR(v);
+                row[2 * x + 1] = L_UCHAR(v >> 8);
+            }
+        }
+        if (bpp >= 16) L_PutBitmapRow(bmp, row.data(), y, (bmp->lWidth * bpp + 7) / 8);
+    }
+}
+
+bool Near(const IMGBITMAP *a, const IMGBITMAP *b, int tol)
+{
+    EXPECT_EQ(a->lWidth, b->lWidth);
+    EXPECT_EQ(a->lHeight, b->lHeight);
+    if (a->lWidth != b->lWidth || a->lHeight != b->lHeight) return false;
+    for (int y = 0; y < a->lHeight; ++y)
+        for (int x = 0; x < a->lWidth; ++x) {
+            unsigned p = PixelRGB(a, x, y), q = PixelRGB(b, x, y);
+            for (int s = 0; s < 24; s += 8)
+                if (std::abs(int((p >> s) & 255) - int((q >> s) & 255)) > tol) {
+                    ADD_FAILURE() << "at " << x << "," << y << std::hex << " " << p << " vs " << q;
+                    return false;
+                }
+        }
+    return true;
+}
+
+void MakeBitmap(IMGBITMAP *bmp, int bpp, int w, int h)
+{
+    ASSERT_EQ(L_CreateBitmap(bmp, TYPE_CONV, w, h, bpp, ORDER_BGR, nullptr, 0), 1);
+    if (bpp <= 8) FillPattern(bmp);
+    else Smooth(bmp);
+}
+
+void SetPage(L_INT page)
+{
+    IMGFILEOPTIONS o{};
+    o.lPageNumber = page;
+    ASSERT_EQ(L_SetExtFileOption(&o), 1);
+}
+
+}  // namespace
+
+TEST(ImagingFormats, RoundTripEveryBuildableFormat)
+{
+    for (const Case &c : kCases) {
+        for (int bpp : c.depths) {
+            SCOPED_TRACE(testing::Message() << "format " << c.format << " bpp " << bpp);
+            IMGBITMAP src, back;
+            MakeBitmap(&src, bpp, 45, 19);
+            std::string path = TestOut("rt_" + std::to_string(c.format) + "_" + std::to_string(bpp) + "." + c.ext);
+            ASSERT_EQ(L_SaveBitmap(path.c_str(), &src, c.format, bpp, 10), 1);
+            IMGFILEINFO fi;
+            ASSERT_EQ(L_FileInfo(path.c_str(), &fi), 1);
+            EXPECT_EQ(fi.lWidth, 45);
+            EXPECT_EQ(fi.lHeight, 19);
+            EXPECT_EQ(fi.lTotalPages, 1);
+            ASSERT_EQ(L_LoadFile(path.c_str(), &back, 0, ORDER_BGR, 3, nullptr, nullptr), 1);
+            EXPECT_TRUE(Near(&src, &back, c.tolerance));
+            L_FreeBitmap(&src);
+            L_FreeBitmap(&back);
+        }
+    }
+}
+
+TEST(ImagingFormats, FormatNumbersComeBack)
+{
+    const L_INT formats[] = {LFMT_TIF, LFMT_TIFLZW, LFMT_CCITT, LFMT_CCITT_G3_1D, LFMT_CCITT_G3_2D, LFMT_CCITT_G4,
+                             LFMT_JTIF, LFMT_LEAD1JTIF, LFMT_LEAD2JTIF, LFMT_JFIF, LFMT_LEAD1JFIF, LFMT_LEAD2JFIF,
+                             LFMT_PNG, LFMT_PCX, LFMT_TGA, LFMT_RAS, LFMT_PSD, LFMT_PCT, LFMT_CALS, LFMT_EPS};
+    for (L_INT f : formats) {
+        SCOPED_TRACE(f);
+        IMGBITMAP src;
+        int bpp = (f == LFMT_JTIF || f == LFMT_LEAD1JTIF || f == LFMT_LEAD2JTIF || f == LFMT_JFIF ||
+                   f == LFMT_LEAD1JFIF || f == LFMT_LEAD2JFIF) ? 24 : f == LFMT_EPS || f == LFMT_TGA ? 8 : 1;
+        MakeBitmap(&src, bpp, 32, 32);
+        std::string path = TestOut("num_" + std::to_string(f) + ".img");
+        if (f == LFMT_TGA) path = TestOut("num.tga");
+        ASSERT_EQ(L_SaveBitmap(path.c_str(), &src, f, bpp, 20), 1);
+        IMGFILEINFO fi;
+        ASSERT_EQ(L_FileInfo(path.c_str(), &fi), 1);
+        EXPECT_EQ(fi.bFormat, f);
+        L_FreeBitmap(&src);
+    }
+}
+
+TEST(ImagingFormats, MultipageAppendAndPageCount)
+{
+    for (L_INT f : {LFMT_TIF, LFMT_CCITT_G4, LFMT_PCX}) {
+        SCOPED_TRACE(f);
+        std::string path = TestOut("multi_" + std::to_string(f));
+        std::remove(path.c_str());
+        IMGBITMAP pages[3];
+        for (int i = 0; i < 3; ++i) {
+            MakeBitmap(&pages[i], 1, 40 + i, 10 + i);
+            if (i > 0) SetPage(2);
+            ASSERT_EQ(L_SaveBitmap(path.c_str(), &pages[i], f, 1, 0), 1);
+        }
+        SetPage(PAGE_QUERY_COUNT);
+        IMGFILEINFO fi;
+        ASSERT_EQ(L_FileInfo(path.c_str(), &fi), 1);
+        EXPECT_EQ(fi.lTotalPages, 3);
+        for (int i = 0; i < 3; ++i) {
+            IMGBITMAP back;
+            SetPage(i + 1);
+            ASSERT_EQ(L_LoadFile(path.c_str(), &back, 0, 0, 3, nullptr, nullptr), 1);
+            EXPECT_TRUE(Near(&pages[i], &back, 0));
+            L_FreeBitmap(&back);
+        }
+        // The page number is used up: a plain save overwrites.
+        ASSERT_EQ(L_SaveBitmap(path.c_str(), &pages[0], f, 1, 0), 1);
+        ASSERT_EQ(L_FileInfo(path.c_str(), &fi), 1);
+        EXPECT_EQ(fi.lTotalPages, 1);
+        for (IMGBITMAP &p : pages) L_FreeBitmap(&p);
+    }
+}
+
+TEST(ImagingFormats, QualityFactorChecked)
+{
+    IMGBITMAP src;
+    MakeBitmap(&src, 24, 16, 16);
+    for (L_INT q : {0, 1, 256})
+        EXPECT_EQ(L_SaveBitmap(TestOut("q.jff").c_str(), &src, LFMT_JFIF, 24, q), LERR_INVALID_QFACTOR) << q;
+    L_FreeBitmap(&src);
+}
+
+TEST(ImagingFormats, TruncatedFilesFail)
+{
+    for (L_INT f : {LFMT_TIF, LFMT_CCITT_G4, LFMT_JFIF, LFMT_PNG, LFMT_PCX, LFMT_EPS}) {
+        SCOPED_TRACE(f);
+        IMGBITMAP src;
+        int bpp = f == LFMT_JFIF ? 24 : f == LFMT_EPS ? 8 : 1;
+        MakeBitmap(&src, bpp, 300, 200);
+        std::string path = TestOut("trunc_" + std::to_string(f));
+        ASSERT_EQ(L_SaveBitmap(path.c_str(), &src, f, bpp, 10), 1);
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        for (size_t keep : {size_t(8), bytes.size() / 3}) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(keep));
+            IMGBITMAP back{};
+            L_INT rc = L_LoadFile(path.c_str(), &back, 0, 0, 3, nullptr, nullptr);
+            // Some decoders fill a cut image with blank rows; none may crash.
+            if (rc == 1) L_FreeBitmap(&back);
+            else EXPECT_FALSE(back.bFlags & BMF_ALLOCATED);
+        }
+        L_FreeBitmap(&src);
+    }
+}
