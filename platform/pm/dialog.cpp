@@ -1,0 +1,201 @@
+// Dialogs from templates and their modal loops.
+#include "pm/model.h"
+#include "pm/view.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pm {
+namespace {
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+LONG DuX(int cxChar, LONG v) { return (v * cxChar) / 4; }
+LONG DuY(int cyChar, LONG v) { return (v * cyChar) / 8; }
+
+void ApplyPP(HWND h, const PMRES_PRESPARAMS &pp) {
+    Lock g(ModelLock());
+    Window *w = Get(h);
+    auto put = [&](ULONG id, LONG v) {
+        if (v == PMRES_NOCOLOR) return;
+        std::vector<BYTE> b(4);
+        memcpy(b.data(), &v, 4);
+        w->pp[id] = b;
+    };
+    put(PP_FOREGROUNDCOLORINDEX, pp.lForeColorIndex);
+    put(PP_BACKGROUNDCOLORINDEX, pp.lBackColorIndex);
+    put(PP_BORDERCOLORINDEX, pp.lBorderColorIndex);
+    if (pp.pszFont) w->pp[PP_FONTNAMESIZE] = std::vector<BYTE>(pp.pszFont, pp.pszFont + strlen(pp.pszFont) + 1);
+}
+}  // namespace
+}  // namespace pm
+
+using namespace pm;
+
+BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fCalcWindowCoords) {
+    if (!Get(hwndDlg) || !prgwptl) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
+    int cx, cy;
+    view::DialogUnits(FontOf(hwndDlg), &cx, &cy);
+    for (ULONG i = 0; i < cwpt; ++i) {
+        if (fCalcWindowCoords) {
+            prgwptl[i].x = prgwptl[i].x * cx / 4;
+            prgwptl[i].y = prgwptl[i].y * cy / 8;
+        } else {
+            prgwptl[i].x = prgwptl[i].x * 4 / cx;
+            prgwptl[i].y = prgwptl[i].y * 8 / cy;
+        }
+    }
+    return TRUE;
+}
+
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, PVOID pCreateParams) {
+    const PMRES_DIALOG *t = FindDialog(idDlg);
+    if (!t) { SetLastError(PMERR_RESOURCE_NOT_FOUND); return 0; }
+    if (!Get(hwndParent) || (hwndOwner && !Get(hwndOwner))) { SetLastError(PMERR_INVALID_HWND); return 0; }
+    std::string font = t->pszFont ? t->pszFont : "8.Helv";
+    int cxChar, cyChar;
+    view::DialogUnits(font, &cxChar, &cyChar);
+    LONG x = DuX(cxChar, t->x), y = DuY(cyChar, t->y), cx = DuX(cxChar, t->cx), cy = DuY(cyChar, t->cy);
+    bool embedded = false;
+    if (hwndOwner && hwndOwner != HWND_DESKTOP && hwndOwner != hwndParent) {
+        // Dialog positions are relative to the owner.
+        LONG ox, oy, px, py;
+        DesktopOrigin(hwndOwner, &ox, &oy);
+        DesktopOrigin(hwndParent, &px, &py);
+        x += ox - px;
+        y += oy - py;
+        HWND top = TopLevelOf(hwndOwner);
+        embedded = hwndParent == HWND_DESKTOP && top && top != hwndOwner &&
+                   !(t->flFrame & (FCF_TITLEBAR | FCF_DLGBORDER | FCF_BORDER | FCF_SIZEBORDER));
+    }
+    ULONG fs = ((t->flFrame & FCF_DLGBORDER) ? FS_DLGBORDER : 0) | ((t->flFrame & FCF_BORDER) ? FS_BORDER : 0) |
+               ((t->flFrame & FCF_SIZEBORDER) ? FS_SIZEBORDER : 0) | ((t->flFrame & FCF_TASKLIST) ? FS_TASKLIST : 0);
+    HWND dlg = WinCreateWindow(hwndParent, WC_FRAME, t->pszTitle, fs | WS_CLIPSIBLINGS | WS_SAVEBITS, x, y, cx, cy, hwndOwner,
+                               HWND_TOP, idDlg, nullptr, nullptr);
+    if (!dlg) return 0;
+    {
+        Lock g(ModelLock());
+        Window *w = Get(dlg);
+        w->flFrame = t->flFrame;
+        w->isDialog = true;
+        w->embedded = embedded;
+        w->pp[PP_FONTNAMESIZE] = std::vector<BYTE>(font.begin(), font.end());
+        w->pp[PP_FONTNAMESIZE].push_back(0);
+    }
+    ApplyPP(dlg, t->pp);
+    if (embedded) { view::Destroyed(dlg); view::Created(dlg); }
+    if (t->flFrame & FCF_TITLEBAR)
+        WinCreateWindow(dlg, WC_TITLEBAR, t->pszTitle, WS_VISIBLE, 0, 0, 0, 0, dlg, HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
+    if (t->flFrame & FCF_SYSMENU) {
+        static const PMRES_MENUITEM sysItems[] = {
+            {"~Restore", SC_RESTORE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"~Move", SC_MOVE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"Mi~nimize", SC_MINIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"~Hide", SC_HIDE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {nullptr, 0, MIS_SEPARATOR, 0, nullptr, 0},
+            {"~Close", SC_CLOSE, MIS_SYSCOMMAND, 0, nullptr, 0},
+        };
+        static const PMRES_MENUITEM sysBar[] = {{"", SC_SYSMENU, MIS_SYSCOMMAND | MIS_SUBMENU, 0, sysItems, PMRES_COUNT(sysItems)}};
+        BuildMenu(dlg, dlg, sysBar, 1, FID_SYSMENU);
+    }
+    if (t->flFrame & (FCF_MINMAX | FCF_HIDEBUTTON))
+        WinCreateWindow(dlg, (PCSZ)0xffff0030, "", WS_VISIBLE, 0, 0, 0, 0, dlg, HWND_TOP, FID_MINMAX, nullptr, nullptr);
+    if (t->flFrame & FCF_ICON) {
+        Lock g(ModelLock());
+        Get(dlg)->icon = WinLoadPointer(HWND_DESKTOP, 0, idDlg);
+    }
+    LayoutFrame(dlg);
+    HWND focus = 0;
+    for (ULONG k = 0; k < t->cItems; ++k) {
+        const PMRES_DLGITEM &it = t->aItems[k];
+        SLDCDATA sld{sizeof(SLDCDATA), it.ctl.usSliderPositions, 0, 0, 0};
+        PVOID ctl = it.ctl.usSliderPositions ? &sld : nullptr;
+        HWND h = WinCreateWindow(dlg, it.pszClass, it.pszText, it.flStyle & ~WS_VISIBLE, DuX(cxChar, it.x), DuY(cyChar, it.y),
+                                 DuX(cxChar, it.cx), DuY(cyChar, it.cy), dlg, HWND_BOTTOM, it.id, ctl, nullptr);
+        if (!h) continue;
+        ApplyPP(h, it.pp);
+        if (it.ctl.lSpinLower || it.ctl.lSpinUpper)
+            WinSendMsg(h, SPBM_SETLIMITS, MPFROMLONG(it.ctl.lSpinUpper), MPFROMLONG(it.ctl.lSpinLower));
+        if (it.flStyle & WS_VISIBLE) WinShowWindow(h, TRUE);
+        if (!focus && (it.flStyle & WS_TABSTOP)) focus = h;
+    }
+    {
+        Lock g(ModelLock());
+        Get(dlg)->proc = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
+    }
+    view::SyncTree(dlg);
+    if (!LONGFROMMR(WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(focus), pCreateParams)) && focus && Get(focus))
+        WinSetFocus(HWND_DESKTOP, focus);
+    if (!Get(dlg)) return 0;
+    if (t->fVisible && !Get(dlg)->dismissed) WinShowWindow(dlg, TRUE);
+    return dlg;
+}
+
+ULONG WinProcessDlg(HWND hwndDlg) {
+    {
+        Lock g(ModelLock());
+        Window *w = Get(hwndDlg);
+        if (!w) { SetLastError(PMERR_INVALID_HWND); return DID_ERROR; }
+        w->modal = true;
+        if (w->dismissed) { w->modal = false; return w->dlgResult; }
+    }
+    WinShowWindow(hwndDlg, TRUE);
+    WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
+    QMSG q;
+    ULONG result = DID_ERROR;
+    for (;;) {
+        Window *w = Get(hwndDlg);
+        if (!w) break;
+        if (w->dismissed) { result = w->dlgResult; break; }
+        if (!WinGetMsg(0, &q, 0, 0, 0)) {
+            // WM_QUIT ends the dialog and stays for the outer loop.
+            WinPostMsg(q.hwnd, WM_QUIT, q.mp1, q.mp2);
+            break;
+        }
+        WinDispatchMsg(0, &q);
+    }
+    if (Window *w = Get(hwndDlg)) w->modal = false;
+    return result;
+}
+
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
+    HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
+    if (!dlg) return DID_ERROR;
+    ULONG r = WinProcessDlg(dlg);
+    WinDestroyWindow(dlg);
+    return r;
+}
+
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
+    {
+        Lock g(ModelLock());
+        Window *w = Get(hwndDlg);
+        if (!w) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
+        w->dismissed = true;
+        w->dlgResult = usResult;
+    }
+    WinShowWindow(hwndDlg, FALSE);
+    return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG: return MRFROMLONG(FALSE);
+    case WM_COMMAND: {
+        Window *w = Get(hwndDlg);
+        if (w && w->modal) WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+        return 0;
+    }
+    case WM_CLOSE:
+        WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return 0;
+    case WM_SYSCOMMAND:
+        if (SHORT1FROMMP(mp1) == SC_CLOSE) {
+            WinSendMsg(hwndDlg, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        return FrameProc(hwndDlg, msg, mp1, mp2);
+    case WM_CONTROL:
+        return 0;
+    }
+    return FrameProc(hwndDlg, msg, mp1, mp2);
+}

@@ -1,0 +1,155 @@
+// Inside pm: the toolkit-neutral model of every window, its handle table
+// and the message queues.  The Qt view (view.h) mirrors it.
+#pragma once
+
+#include "pm/pm.h"
+#include "pm/resource.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+class QWidget;
+#include <QImage>
+
+namespace pm {
+
+enum class Kind { Desktop, Object, User, Frame, Button, Static, Entry, List, Combo, Spin, Slider, Scroll, Menu, TitleBar, MinMax, Help };
+
+struct MenuItem {
+    SHORT iPosition = 0;
+    USHORT afStyle = 0;
+    USHORT afAttribute = 0;
+    USHORT id = 0;
+    HWND hwndSubMenu = 0;
+    ULONG hItem = 0;
+    std::string text;
+};
+
+struct ListItem {
+    std::string text;
+    ULONG handle = 0;
+    bool selected = false;
+};
+
+struct Window {
+    HWND hwnd = 0;
+    Kind kind = Kind::User;
+    std::string className;
+    PFNWP proc = nullptr;      // current procedure (dialog or subclass)
+    PFNWP classProc = nullptr; // the class's own procedure
+    HWND parent = 0, owner = 0;
+    std::vector<HWND> children;  // z order: front = top
+    USHORT id = 0;
+    ULONG style = 0;
+    std::string text;
+    LONG x = 0, y = 0, cx = 0, cy = 0;  // PM rectangle in the parent
+    std::map<LONG, uintptr_t> words;
+    std::map<ULONG, std::vector<BYTE>> pp;
+    struct Queue *queue = nullptr;
+    bool destroying = false;
+
+    // frames and dialogs
+    ULONG flFrame = 0;
+    HPOINTER icon = 0;
+    bool isDialog = false, modal = false, dismissed = false;
+    ULONG dlgResult = 0;
+    bool minimized = false, maximized = false;
+    bool embedded = false;  // drawn inside its owner's top-level window
+
+    // controls
+    USHORT check = 0;          // buttons
+    bool hilite = false;
+    std::vector<ListItem> items;  // list / combo
+    LONG limitLo = 0, limitHi = 0, spinValue = 0;
+    std::string typed;         // spin: the text in the field
+    LONG textLimit = 32;       // entry / spin
+    bool changed = false;      // entry: EM_QUERYCHANGED
+    USHORT positions = 0, arm = 0, tickSize = 0;  // slider
+    std::vector<std::string> scaleText;
+    SHORT sbPos = 0, sbFirst = 0, sbLast = 0, sbVisible = 0, sbTotal = 0;  // scroll bar
+    std::vector<MenuItem> menu;
+    bool sysMenu = false;
+
+    // painting
+    HPS paintPs = 0;           // during WM_PAINT
+    std::unique_ptr<QImage> overlay;  // WinGetPS drawing, shown on paint
+    QWidget *widget = nullptr;
+};
+
+struct SentCall {
+    std::function<void()> fn;
+    bool done = false;
+};
+
+struct Queue {
+    HMQ hmq = 0;
+    std::thread::id tid;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<QMSG> posted;
+    std::deque<std::shared_ptr<SentCall>> sent;
+    QObject *pump = nullptr;  // lives in the queue's thread; wakes its loop
+    int inSend = 0;
+};
+
+// ---- table ----
+std::recursive_mutex &ModelLock();
+Window *Get(HWND hwnd);  // nullptr when stale; desktop and object windows included
+HWND Register(std::unique_ptr<Window> w);
+void Unregister(HWND hwnd);
+Window *Desktop();
+void SetLastError(ULONG err);
+Queue *CurrentQueue();
+Queue *MainQueue();
+Queue *QueueOf(HMQ hmq);
+std::vector<HWND> AllWindows();
+
+// ---- messages ----
+MRESULT Call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // on this thread
+void RunOn(Queue *q, const std::function<void()> &fn);       // carries fn and waits
+void ProcessSent(Queue *q);
+void Wake(Queue *q);
+
+// ---- controls ----
+PFNWP ClassProc(Kind k);
+Kind KindOfClass(PCSZ cls, std::string *name);
+void InitControl(Window *w, PVOID pCtlData);
+void Notify(Window *w, USHORT code, MPARAM mp2);  // WM_CONTROL to the owner
+void UserClick(HWND hwnd);                         // a user click on a button
+void UserSpinText(HWND hwnd, const std::string &text);
+void UserSpinArrow(HWND hwnd, int dir);
+void UserSlider(HWND hwnd, int pos, bool tracking);
+void UserListSelect(HWND hwnd, int index, bool enter);
+void UserEntryText(HWND hwnd, const std::string &text);
+void UserMenu(HWND hwndMenu, USHORT id);
+void UserScroll(HWND hwnd, USHORT code, SHORT pos);
+void LayoutFrame(HWND hwndFrame);
+MRESULT FrameProc(HWND, ULONG, MPARAM, MPARAM);
+
+// ---- resources ----
+const PMRES_PROGRAM *Resources();
+const PMRES_DIALOG *FindDialog(ULONG id);
+const PMRES_HELPTABLE *FindHelpTable(ULONG id);
+const PMRES_HELPSUBTABLE *FindHelpSubTable(ULONG id);
+HWND BuildMenu(HWND hwndParent, HWND hwndOwner, const PMRES_MENUITEM *items, ULONG count, USHORT id);
+
+// ---- help ----
+bool HelpForWindow(HWND hwnd, USHORT idControl);  // F1 / WM_HELP; true when shown
+
+// helpers
+std::string FontOf(HWND hwnd);      // PP_FONTNAMESIZE, inherited; "8.Helv" by default
+bool ColorOf(HWND hwnd, ULONG ppRgb, ULONG ppIndex, ULONG *rgb);  // own or inherited
+ULONG IndexToRgb(LONG index);
+HWND TopLevelOf(HWND hwnd);
+void DesktopOrigin(HWND hwnd, LONG *x, LONG *y);  // window origin in desktop coordinates
+
+}  // namespace pm

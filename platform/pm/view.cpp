@@ -1,0 +1,785 @@
+// The Qt view: one widget per window, kept in step with the model.
+#include "pm/view.h"
+#include "pm/pm_platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include <cstring>
+
+namespace pm::view {
+
+namespace {
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+QColor Rgb(ULONG v) { return QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff); }
+
+QString Mnemonic(const std::string &s, bool qt) {
+    QString r;
+    for (char c : s) {
+        if (c == '~') { if (qt) r += '&'; continue; }
+        if (c == '&' && qt) r += '&';
+        r += QChar::fromLatin1(c);
+    }
+    return r;
+}
+
+QFont FontFor(const std::string &pp) {
+    int size = 8;
+    std::string face = "Helv";
+    size_t dot = pp.find('.');
+    if (dot != std::string::npos) { size = atoi(pp.substr(0, dot).c_str()); face = pp.substr(dot + 1); }
+    if (size <= 0) size = 8;
+    QString family = QString::fromStdString(face);
+    if (face == "Helv" || face == "Helvetica" || face == "System Proportional" || face == "WarpSans")
+        family = QFontDatabase::hasFamily("Nimbus Sans") ? "Nimbus Sans" : "DejaVu Sans";
+    else if (face == "Courier" || face == "System VIO" || face == "System Monospaced")
+        family = QFontDatabase::hasFamily("Nimbus Mono PS") ? "Nimbus Mono PS" : "DejaVu Sans Mono";
+    else if (face == "Tms Rmn" || face == "Times New Roman")
+        family = QFontDatabase::hasFamily("Nimbus Roman") ? "Nimbus Roman" : "DejaVu Serif";
+    QFont f(family);
+    f.setPointSize(size);
+    return f;
+}
+
+class PmWidget;
+PmWidget *WidgetOf(HWND h);
+
+class PmWidget : public QWidget {
+public:
+    PmWidget(HWND h, QWidget *parent, Qt::WindowFlags fl) : QWidget(parent, fl), hwnd(h) {}
+    HWND hwnd;
+    QWidget *inner = nullptr;
+    QPoint dragStart;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void closeEvent(QCloseEvent *e) override {
+        e->ignore();
+        WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    }
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *) override {
+        if (inner) inner->setGeometry(InnerRect());
+    }
+
+public:
+    QRect InnerRect() {
+        Window *w = Get(hwnd);
+        if (w && w->kind == Kind::Combo) {
+            int h = QFontMetrics(font()).height() + 8;
+            return QRect(0, 0, width(), std::min(h, height()));
+        }
+        return rect();
+    }
+};
+
+std::map<HWND, PmWidget *> gWidgets;
+std::unique_ptr<QWidget> gHelp;
+
+PmWidget *WidgetOf(HWND h) {
+    auto it = gWidgets.find(h);
+    return it == gWidgets.end() ? nullptr : it->second;
+}
+
+LONG PmPointY(PmWidget *pw, LONG qy) { return pw->height() - 1 - qy; }
+
+void PmWidget::mousePressEvent(QMouseEvent *e) {
+    Window *w = Get(hwnd);
+    if (!w) return;
+    QPoint p = e->position().toPoint();
+    if (w->kind == Kind::TitleBar) { dragStart = e->globalPosition().toPoint(); return; }
+    if (w->kind == Kind::MinMax) {
+        HWND frame = w->parent;
+        ULONG fl = Get(frame) ? Get(frame)->flFrame : 0;
+        std::vector<USHORT> cmds;
+        if ((fl & FCF_HIDEBUTTON) == FCF_HIDEBUTTON) cmds.push_back(SC_HIDE);
+        if (fl & FCF_MINBUTTON) cmds.push_back(SC_MINIMIZE);
+        if (fl & FCF_MAXBUTTON) cmds.push_back(SC_MAXIMIZE);
+        if (cmds.empty()) return;
+        size_t i = std::min<size_t>(p.x() * cmds.size() / std::max(width(), 1), cmds.size() - 1);
+        WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(cmds[i]), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        return;
+    }
+    if (w->kind == Kind::Menu && w->sysMenu) {
+        HWND sub = w->menu.empty() ? 0 : w->menu[0].hwndSubMenu;
+        Window *sw = Get(sub);
+        if (!sw) return;
+        QMenu m;
+        for (auto &it : sw->menu) {
+            if (it.afStyle & MIS_SEPARATOR) { m.addSeparator(); continue; }
+            QAction *a = m.addAction(Mnemonic(it.text, true));
+            a->setEnabled(!(it.afAttribute & MIA_DISABLED));
+            USHORT id = it.id;
+            HWND mh = hwnd;
+            QObject::connect(a, &QAction::triggered, [mh, id] { UserMenu(mh, id); });
+        }
+        m.exec(e->globalPosition().toPoint());
+        return;
+    }
+    if (w->kind == Kind::User)
+        WinSendMsg(hwnd, e->button() == Qt::RightButton ? WM_BUTTON2DOWN : WM_BUTTON1DOWN, MPFROM2SHORT(p.x(), PmPointY(this, p.y())), 0);
+}
+
+void PmWidget::mouseMoveEvent(QMouseEvent *e) {
+    Window *w = Get(hwnd);
+    if (!w) return;
+    if (w->kind == Kind::TitleBar && (e->buttons() & Qt::LeftButton)) {
+        QPoint g = e->globalPosition().toPoint(), d = g - dragStart;
+        dragStart = g;
+        SWP swp;
+        HWND frame = w->parent;
+        if (WinQueryWindowPos(frame, &swp)) WinSetWindowPos(frame, 0, swp.x + d.x(), swp.y - d.y(), 0, 0, SWP_MOVE);
+        return;
+    }
+    QPoint p = e->position().toPoint();
+    if (w->kind == Kind::User) WinSendMsg(hwnd, WM_MOUSEMOVE, MPFROM2SHORT(p.x(), PmPointY(this, p.y())), 0);
+}
+
+void PmWidget::mouseReleaseEvent(QMouseEvent *e) {
+    Window *w = Get(hwnd);
+    QPoint p = e->position().toPoint();
+    if (w && w->kind == Kind::User)
+        WinSendMsg(hwnd, e->button() == Qt::RightButton ? WM_BUTTON2UP : WM_BUTTON1UP, MPFROM2SHORT(p.x(), PmPointY(this, p.y())), 0);
+}
+
+USHORT VkOf(int key) {
+    switch (key) {
+    case Qt::Key_Return: return VK_NEWLINE;
+    case Qt::Key_Enter: return VK_ENTER;
+    case Qt::Key_Escape: return VK_ESC;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_PageUp: return VK_PAGEUP;
+    case Qt::Key_PageDown: return VK_PAGEDOWN;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACKSPACE;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_F1: return VK_F1;
+    default: return 0;
+    }
+}
+
+void PmWidget::keyPressEvent(QKeyEvent *e) {
+    Window *w = Get(hwnd);
+    if (!w || w->kind != Kind::User) { QWidget::keyPressEvent(e); return; }
+    USHORT vk = VkOf(e->key());
+    USHORT fl = (USHORT)((vk ? KC_VIRTUALKEY : 0) | (!e->text().isEmpty() ? KC_CHAR : 0) | KC_SCANCODE |
+                         ((e->modifiers() & Qt::ShiftModifier) ? KC_SHIFT : 0) | ((e->modifiers() & Qt::ControlModifier) ? KC_CTRL : 0));
+    USHORT ch = e->text().isEmpty() ? 0 : (USHORT)e->text().at(0).toLatin1();
+    WinSendMsg(hwnd, WM_CHAR, MPFROMSH2CH(fl, 1, e->nativeScanCode()), MPFROM2SHORT(ch, vk));
+}
+
+ULONG GetColor(HWND h, ULONG rgbId, ULONG idxId, ULONG def) {
+    ULONG v;
+    return ColorOf(h, rgbId, idxId, &v) ? v : def;
+}
+
+void DrawBorder3D(QPainter &p, QRect r, QColor tl, QColor br, int width) {
+    for (int i = 0; i < width; ++i) {
+        QRect q = r.adjusted(i, i, -i - 1, -i - 1);
+        p.setPen(tl);
+        p.drawLine(q.topLeft(), q.topRight());
+        p.drawLine(q.topLeft(), q.bottomLeft());
+        p.setPen(br);
+        p.drawLine(q.bottomLeft(), q.bottomRight());
+        p.drawLine(q.topRight(), q.bottomRight());
+    }
+}
+
+void PmWidget::paintEvent(QPaintEvent *) {
+    Window *w = Get(hwnd);
+    if (!w) return;
+    QPainter p(this);
+    QRect r = rect();
+    p.setFont(font());
+    ULONG fg = GetColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, 0x000000);
+    switch (w->kind) {
+    case Kind::Frame: {
+        if (w->isDialog || !WinWindowFromID(hwnd, FID_CLIENT))
+            p.fillRect(r, Rgb(GetColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, IndexToRgb(SYSCLR_DIALOGBACKGROUND))));
+        if (w->flFrame & (FCF_DLGBORDER | FCF_SIZEBORDER))
+            DrawBorder3D(p, r, QColor(255, 255, 255), QColor(128, 128, 128), WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME));
+        else if (w->flFrame & FCF_BORDER) {
+            p.setPen(Qt::black);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+        break;
+    }
+    case Kind::TitleBar:
+        p.fillRect(r, Rgb(IndexToRgb(SYSCLR_ACTIVETITLE)));
+        p.setPen(Qt::white);
+        p.drawText(r, Qt::AlignCenter, Mnemonic(Get(w->parent) ? w->text : "", false));
+        break;
+    case Kind::MinMax: {
+        ULONG fl = Get(w->parent) ? Get(w->parent)->flFrame : 0;
+        int n = std::max(1, ((fl & FCF_HIDEBUTTON) == FCF_HIDEBUTTON) + ((fl & FCF_MINBUTTON) != 0) + ((fl & FCF_MAXBUTTON) != 0));
+        int bw = width() / n;
+        for (int i = 0; i < n; ++i) {
+            QRect b(i * bw, 0, bw, height());
+            p.fillRect(b, QColor(204, 204, 204));
+            DrawBorder3D(p, b, Qt::white, QColor(128, 128, 128), 1);
+            p.fillRect(QRect(b.center().x() - 3, b.center().y() + 1, 6, 2), Qt::black);
+        }
+        break;
+    }
+    case Kind::Menu:
+        if (w->sysMenu) {
+            p.fillRect(r, QColor(204, 204, 204));
+            DrawBorder3D(p, r, Qt::white, QColor(128, 128, 128), 1);
+            p.fillRect(QRect(r.center().x() - 5, r.center().y() - 1, 10, 3), Qt::black);
+        }
+        break;
+    case Kind::Static: {
+        ULONG type = w->style & 0x7f;
+        if (type == SS_GROUPBOX) {
+            ULONG border = GetColor(hwnd, PP_BORDERCOLOR, PP_BORDERCOLORINDEX, 0x808080);
+            QFontMetrics fm(font());
+            int top = w->text.empty() ? 0 : fm.height() / 2;
+            QRect b = r.adjusted(0, top, -1, -1);
+            p.setPen(Rgb(border));
+            p.drawRect(b);
+            p.setPen(Qt::white);
+            p.drawRect(b.adjusted(1, 1, 1, 1).intersected(r.adjusted(0, 0, -1, -1)));
+            p.setPen(Rgb(border));
+            p.drawRect(b);
+            if (!w->text.empty()) {
+                QString t = Mnemonic(w->text, false);
+                QRect tr(6, 0, fm.horizontalAdvance(t) + 4, fm.height());
+                p.fillRect(tr, Rgb(GetColor(w->parent, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, IndexToRgb(SYSCLR_DIALOGBACKGROUND))));
+                p.setPen(Rgb(fg));
+                p.drawText(tr, Qt::AlignCenter, t);
+            }
+        } else if (type == SS_TEXT) {
+            ULONG bg;
+            if (ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &bg)) p.fillRect(r, Rgb(bg));
+            int al = (w->style & DT_CENTER) ? Qt::AlignHCenter : (w->style & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+            al |= (w->style & DT_VCENTER) ? Qt::AlignVCenter : (w->style & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+            if (w->style & DT_WORDBREAK) al |= Qt::TextWordWrap;
+            p.setPen(Rgb(fg));
+            p.drawText(r, al, Mnemonic(w->text, false));
+        } else if (type == SS_ICON || type == SS_SYSICON) {
+            extern QImage PointerImage(HPOINTER);
+            QImage img = PointerImage(w->icon);
+            if (!img.isNull()) p.drawImage(QPoint(0, 0), img);
+        } else if (type == SS_FGNDRECT || type == SS_HALFTONERECT) {
+            p.fillRect(r, Rgb(fg));
+        } else if (type == SS_FGNDFRAME || type == SS_HALFTONEFRAME) {
+            p.setPen(Rgb(fg));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+        break;
+    }
+    case Kind::User: {
+        HPS hps = PsCreate(&p, height());
+        {
+            Lock g(ModelLock());
+            w->paintPs = hps;
+        }
+        Call(hwnd, WM_PAINT, 0, 0);
+        if ((w = Get(hwnd))) w->paintPs = 0;
+        PsDestroy(hps);
+        break;
+    }
+    default: break;
+    }
+    if (w && w->overlay) p.drawImage(QPoint(0, 0), *w->overlay);
+}
+
+// Routes F1, Enter and Escape the way PM's frames and dialogs do.
+class KeyFilter : public QObject {
+public:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        QWidget *wdg = qobject_cast<QWidget *>(o);
+        PmWidget *pw = nullptr;
+        for (QWidget *x = wdg; x && !pw; x = x->parentWidget()) pw = dynamic_cast<PmWidget *>(x);
+        if (!pw || !Get(pw->hwnd)) return false;
+        HWND h = pw->hwnd;
+        if (k->key() == Qt::Key_F1) {
+            HelpForWindow(h, Get(h)->id);
+            return true;
+        }
+        if (Get(h)->kind == Kind::User) return false;
+        HWND dlg = 0;
+        for (Window *x = Get(h); x; x = Get(x->parent))
+            if (x->isDialog) { dlg = x->hwnd; break; }
+        if (!dlg) return false;
+        if (k->key() == Qt::Key_Escape) {
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (Get(h)->kind == Kind::Button && (Get(h)->style & BS_PRIMARYSTYLES) == BS_PUSHBUTTON) { UserClick(h); return true; }
+            for (HWND c : Get(dlg)->children)
+                if (Window *cw = Get(c); cw && cw->kind == Kind::Button && (cw->style & BS_DEFAULT)) { UserClick(c); return true; }
+        }
+        return false;
+    }
+};
+
+QWidget *MakeInner(Window *w, PmWidget *host) {
+    HWND h = w->hwnd;
+    switch (w->kind) {
+    case Kind::Button: {
+        ULONG prim = w->style & BS_PRIMARYSTYLES;
+        QAbstractButton *b;
+        if (prim == BS_CHECKBOX || prim == BS_AUTOCHECKBOX || prim == BS_3STATE || prim == BS_AUTO3STATE) b = new QCheckBox(host);
+        else if (prim == BS_RADIOBUTTON || prim == BS_AUTORADIOBUTTON) { auto *r = new QRadioButton(host); r->setAutoExclusive(false); b = r; }
+        else b = new QPushButton(host);
+        QObject::connect(b, &QAbstractButton::clicked, [h] { UserClick(h); });
+        return b;
+    }
+    case Kind::Entry: {
+        auto *e = new QLineEdit(host);
+        QObject::connect(e, &QLineEdit::textEdited, [h](const QString &t) { UserEntryText(h, t.toStdString()); });
+        return e;
+    }
+    case Kind::Spin: {
+        auto *box = new QWidget(host);
+        auto *e = new QLineEdit(box);
+        e->setObjectName("field");
+        auto *up = new QToolButton(box);
+        up->setObjectName("up");
+        up->setArrowType(Qt::UpArrow);
+        auto *dn = new QToolButton(box);
+        dn->setObjectName("down");
+        dn->setArrowType(Qt::DownArrow);
+        QObject::connect(e, &QLineEdit::textEdited, [h](const QString &t) { UserSpinText(h, t.toStdString()); });
+        QObject::connect(e, &QLineEdit::editingFinished, [h] { Notify(Get(h), SPBN_KILLFOCUS, MPFROMHWND(h)); });
+        QObject::connect(up, &QToolButton::clicked, [h] { UserSpinArrow(h, 1); });
+        QObject::connect(dn, &QToolButton::clicked, [h] { UserSpinArrow(h, -1); });
+        return box;
+    }
+    case Kind::Slider: {
+        auto *s = new QSlider(Qt::Horizontal, host);
+        if (w->style & SLS_VERTICAL) s->setOrientation(Qt::Vertical);
+        QObject::connect(s, &QSlider::valueChanged, [h, s](int v) { UserSlider(h, v, s->isSliderDown()); });
+        QObject::connect(s, &QSlider::sliderReleased, [h, s] { UserSlider(h, s->value(), false); });
+        return s;
+    }
+    case Kind::List: {
+        auto *l = new QListWidget(host);
+        if (w->style & (LS_MULTIPLESEL | LS_EXTENDEDSEL)) l->setSelectionMode(QAbstractItemView::MultiSelection);
+        QObject::connect(l, &QListWidget::currentRowChanged, [h](int r) { if (r >= 0) UserListSelect(h, r, false); });
+        QObject::connect(l, &QListWidget::itemActivated, [h, l](QListWidgetItem *it) { UserListSelect(h, l->row(it), true); });
+        return l;
+    }
+    case Kind::Combo: {
+        auto *c = new QComboBox(host);
+        QObject::connect(c, &QComboBox::currentIndexChanged, [h](int i) { if (i >= 0) UserListSelect(h, i, false); });
+        return c;
+    }
+    case Kind::Scroll: {
+        auto *s = new QScrollBar((w->style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, host);
+        bool vert = (w->style & SBS_VERT) != 0;
+        QObject::connect(s, &QAbstractSlider::actionTriggered, [h, s, vert](int a) {
+            USHORT code = 0;
+            switch (a) {
+            case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+            case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+            case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+            case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+            case QAbstractSlider::SliderMove: code = SB_SLIDERTRACK; break;
+            default: return;
+            }
+            (void)vert;
+            UserScroll(h, code, (SHORT)s->sliderPosition());
+        });
+        QObject::connect(s, &QAbstractSlider::sliderReleased, [h, s] { UserScroll(h, SB_SLIDERPOSITION, (SHORT)s->sliderPosition()); });
+        return s;
+    }
+    case Kind::Menu:
+        if (!w->sysMenu && w->parent != HWND_OBJECT) return new QMenuBar(host);
+        return nullptr;
+    default: return nullptr;
+    }
+}
+
+void FillMenu(QMenu *qm, HWND menu, HWND top);
+void AddItems(QWidget *target, HWND menu, HWND top) {
+    Window *w = Get(menu);
+    if (!w) return;
+    for (auto &it : w->menu) {
+        QAction *a = nullptr;
+        if (it.afStyle & MIS_SEPARATOR) {
+            if (auto *m = qobject_cast<QMenu *>(target)) m->addSeparator();
+            continue;
+        }
+        if (it.hwndSubMenu) {
+            auto *sub = new QMenu(Mnemonic(it.text, true), target);
+            FillMenu(sub, it.hwndSubMenu, top);
+            a = sub->menuAction();
+        } else {
+            a = new QAction(Mnemonic(it.text, true), target);
+            USHORT id = it.id;
+            QObject::connect(a, &QAction::triggered, [top, id] { UserMenu(top, id); });
+        }
+        a->setEnabled(!(it.afAttribute & MIA_DISABLED));
+        a->setCheckable((it.afAttribute & MIA_CHECKED) != 0);
+        a->setChecked((it.afAttribute & MIA_CHECKED) != 0);
+        a->setData((int)it.id);
+        target->addAction(a);
+    }
+}
+void FillMenu(QMenu *qm, HWND menu, HWND top) { AddItems(qm, menu, top); }
+
+HWND TopMenuOf(HWND menu) {
+    HWND top = menu;
+    while (Get(top) && Get(Get(top)->owner) && Get(Get(top)->owner)->kind == Kind::Menu) top = Get(top)->owner;
+    return top;
+}
+
+QRect QtGeometry(Window *w) {
+    if (w->parent == HWND_DESKTOP && !w->embedded) return QRect(w->x, ScreenCy() - (w->y + w->cy), w->cx, w->cy);
+    if (w->embedded) {
+        HWND top = TopLevelOf(w->owner);
+        Window *t = Get(top);
+        LONG tx, ty;
+        DesktopOrigin(top, &tx, &ty);
+        LONG x = w->x - tx, y = w->y - ty;
+        return QRect(x, (t ? t->cy : 0) - (y + w->cy), w->cx, w->cy);
+    }
+    Window *p = Get(w->parent);
+    return QRect(w->x, (p ? p->cy : 0) - (w->y + w->cy), w->cx, w->cy);
+}
+
+}  // namespace
+
+void EnsureApp() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char arg0[] = "quillmar";
+    static char *argv[] = {arg0, nullptr};
+    // Kept to the end of the process: windows may outlive any scope here.
+    auto *app = new QApplication(argc, argv);
+    app->setStyle("Fusion");
+    app->installEventFilter(new KeyFilter);
+    app->setQuitOnLastWindowClosed(false);
+}
+
+void Created(HWND hwnd) {
+    Lock g(ModelLock());
+    Window *w = Get(hwnd);
+    if (!w || !QApplication::instance() || gWidgets.count(hwnd)) return;
+    if (w->kind == Kind::Desktop || w->kind == Kind::Object || w->parent == HWND_OBJECT || w->parent == 0) return;
+    QWidget *parent = nullptr;
+    Qt::WindowFlags fl;
+    if (w->parent == HWND_DESKTOP) {
+        if (w->embedded) {
+            parent = WidgetOf(TopLevelOf(w->owner));
+            if (!parent) return;
+        } else {
+            fl = Qt::Window;
+            if (w->kind == Kind::Frame) fl |= Qt::FramelessWindowHint;
+        }
+    } else {
+        parent = WidgetOf(w->parent);
+        if (!parent) return;
+    }
+    auto *pw = new PmWidget(hwnd, parent, fl);
+    pw->setAttribute(Qt::WA_DeleteOnClose, false);
+    pw->hide();
+    gWidgets[hwnd] = pw;
+    pw->inner = MakeInner(w, pw);
+    if (w->kind == Kind::Frame && w->parent == HWND_DESKTOP && !w->embedded) pw->setWindowTitle(Mnemonic(w->text, false));
+    Sync(hwnd);
+}
+
+void Destroyed(HWND hwnd) {
+    auto it = gWidgets.find(hwnd);
+    if (it == gWidgets.end()) return;
+    PmWidget *pw = it->second;
+    gWidgets.erase(it);
+    // Children's widgets die with this one; forget them first.
+    for (auto i = gWidgets.begin(); i != gWidgets.end();)
+        i = pw->isAncestorOf(i->second) ? gWidgets.erase(i) : std::next(i);
+    pw->hide();
+    pw->deleteLater();
+    pw->setParent(nullptr);
+}
+
+void Sync(HWND hwnd) {
+    Lock g(ModelLock());
+    Window *w = Get(hwnd);
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!w || !pw) return;
+    pw->setFont(FontFor(FontOf(hwnd)));
+    QRect geo = QtGeometry(w);
+    if (pw->geometry() != geo) pw->setGeometry(geo);
+    pw->setEnabled(!(w->style & WS_DISABLED));
+    if (w->kind == Kind::Frame && !pw->parentWidget()) {
+        pw->setWindowTitle(Mnemonic(w->text, false));
+        if (w->icon) {
+            extern QImage PointerImage(HPOINTER);
+            QImage img = PointerImage(w->icon);
+            if (!img.isNull()) pw->setWindowIcon(QIcon(QPixmap::fromImage(img)));
+        }
+        if (w->modal) pw->setWindowModality(Qt::ApplicationModal);
+    }
+    if (QWidget *in = pw->inner) {
+        QSignalBlocker blk(in);
+        in->setGeometry(pw->InnerRect());
+        QPalette pal = in->palette();
+        ULONG c;
+        if (ColorOf(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, &c)) {
+            pal.setColor(QPalette::ButtonText, Rgb(c));
+            pal.setColor(QPalette::WindowText, Rgb(c));
+            pal.setColor(QPalette::Text, Rgb(c));
+        }
+        if (ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &c)) {
+            pal.setColor(QPalette::Button, Rgb(c));
+            pal.setColor(QPalette::Window, Rgb(c));
+        }
+        in->setPalette(pal);
+        in->setFont(pw->font());
+        if (auto *b = qobject_cast<QAbstractButton *>(in)) {
+            b->setText(Mnemonic(w->text, true));
+            if ((w->style & BS_PRIMARYSTYLES) != BS_PUSHBUTTON) b->setChecked(w->check != 0);
+            if (auto *cb = qobject_cast<QCheckBox *>(in)) cb->setTristate((w->style & BS_PRIMARYSTYLES) >= BS_3STATE), cb->setCheckState(w->check == 2 ? Qt::PartiallyChecked : w->check ? Qt::Checked : Qt::Unchecked);
+            if (auto *pb = qobject_cast<QPushButton *>(in)) { pb->setDefault((w->style & BS_DEFAULT) != 0); pb->setDown(w->hilite); }
+        } else if (auto *e = qobject_cast<QLineEdit *>(in)) {
+            e->setMaxLength(std::max<LONG>(w->textLimit, 1));
+            if (e->text().toStdString() != w->text) e->setText(QString::fromStdString(w->text));
+            e->setReadOnly((w->style & ES_READONLY) != 0);
+            e->setAlignment((w->style & ES_RIGHT) ? Qt::AlignRight : (w->style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+        } else if (auto *s = qobject_cast<QSlider *>(in)) {
+            s->setRange(0, std::max<int>(w->positions, 1) - 1);
+            s->setPageStep(1);
+            s->setTickPosition(w->tickSize ? QSlider::TicksBelow : QSlider::NoTicks);
+            s->setTickInterval(1);
+            if (!s->isSliderDown()) s->setValue(w->arm);
+        } else if (auto *l = qobject_cast<QListWidget *>(in)) {
+            if (l->count() != (int)w->items.size()) {
+                l->clear();
+                for (auto &it : w->items) l->addItem(QString::fromStdString(it.text));
+            }
+            for (int i = 0; i < l->count(); ++i) {
+                l->item(i)->setText(QString::fromStdString(w->items[i].text));
+                l->item(i)->setSelected(w->items[i].selected);
+            }
+        } else if (auto *cbx = qobject_cast<QComboBox *>(in)) {
+            if (cbx->count() != (int)w->items.size()) {
+                cbx->clear();
+                for (auto &it : w->items) cbx->addItem(QString::fromStdString(it.text));
+            }
+            int sel = -1;
+            for (size_t i = 0; i < w->items.size(); ++i) {
+                cbx->setItemText((int)i, QString::fromStdString(w->items[i].text));
+                if (w->items[i].selected && sel < 0) sel = (int)i;
+            }
+            cbx->setCurrentIndex(sel);
+        } else if (auto *sb = qobject_cast<QScrollBar *>(in)) {
+            sb->setRange(w->sbFirst, w->sbLast);
+            sb->setValue(w->sbPos);
+            if (w->sbVisible > 0) sb->setPageStep(w->sbVisible);
+        } else if (auto *mb = qobject_cast<QMenuBar *>(in)) {
+            mb->clear();
+            AddItems(mb, hwnd, hwnd);
+        } else if (w->kind == Kind::Spin) {
+            auto *f = in->findChild<QLineEdit *>("field");
+            auto *up = in->findChild<QToolButton *>("up");
+            auto *dn = in->findChild<QToolButton *>("down");
+            QSignalBlocker b1(f);
+            int aw = std::max(10, pw->height() * 2 / 3);
+            f->setGeometry(0, 0, std::max(pw->width() - aw, 1), pw->height());
+            up->setGeometry(pw->width() - aw, 0, aw, pw->height() / 2);
+            dn->setGeometry(pw->width() - aw, pw->height() / 2, aw, pw->height() - pw->height() / 2);
+            f->setMaxLength(std::max<LONG>(w->textLimit, 1));
+            if (f->text().toStdString() != w->typed) f->setText(QString::fromStdString(w->typed));
+            f->setAlignment((w->style & SPBS_JUSTRIGHT) && !(w->style & SPBS_JUSTLEFT) ? Qt::AlignRight : Qt::AlignLeft);
+            f->setPalette(pal);
+            f->setFont(pw->font());
+            f->setTextMargins(0, 0, 0, 0);
+            f->setStyleSheet("QLineEdit { padding: 0px; }");
+        }
+    }
+    if (w->kind == Kind::Menu && w->parent == HWND_OBJECT) {
+        // A submenu changed: rebuild the bar it hangs from.
+        HWND top = TopMenuOf(hwnd);
+        if (top != hwnd) Sync(top);
+    }
+    bool visible = (w->style & WS_VISIBLE) != 0 && !(w->minimized && !pw->parentWidget());
+    if (pw->isHidden() == visible) pw->setVisible(visible);
+    pw->update();
+}
+
+void SyncTree(HWND hwnd) {
+    Sync(hwnd);
+    std::vector<HWND> kids;
+    {
+        Lock g(ModelLock());
+        if (Window *w = Get(hwnd)) kids = w->children;
+    }
+    for (HWND k : kids) SyncTree(k);
+    // Windows embedded in this top-level follow it.
+    for (auto &[h, pw] : std::map<HWND, PmWidget *>(gWidgets)) {
+        Window *e = Get(h);
+        if (e && e->embedded && TopLevelOf(e->owner) == hwnd && h != hwnd) SyncTree(h);
+    }
+}
+
+void Invalidate(HWND hwnd) {
+    if (PmWidget *pw = WidgetOf(hwnd)) pw->update();
+}
+
+void PaintNow(HWND hwnd) {
+    if (PmWidget *pw = WidgetOf(hwnd)) pw->repaint();
+}
+
+void Focus(HWND hwnd) {
+    if (PmWidget *pw = WidgetOf(hwnd)) (pw->inner ? pw->inner : pw)->setFocus();
+}
+
+void DialogUnits(const std::string &font, int *cxChar, int *cyChar) {
+    EnsureApp();
+    QFontMetrics fm(FontFor(font));
+    *cxChar = std::max(1, fm.averageCharWidth());
+    *cyChar = std::max(1, fm.height());
+}
+
+LONG ScreenCx() {
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 800;
+}
+LONG ScreenCy() {
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 600;
+}
+
+bool Grab(HWND hwnd, const char *path) {
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!pw || !path) return false;
+    QApplication::processEvents();
+    pw->ensurePolished();
+    QPixmap pm = pw->grab();
+    return pm.save(QString::fromLocal8Bit(path), "PNG");
+}
+
+void SetCursorShape(LONG sptr) {
+    if (!QGuiApplication::instance()) return;
+    Qt::CursorShape c = Qt::ArrowCursor;
+    switch (sptr) {
+    case SPTR_WAIT: c = Qt::WaitCursor; break;
+    case SPTR_TEXT: c = Qt::IBeamCursor; break;
+    case SPTR_MOVE: c = Qt::SizeAllCursor; break;
+    case SPTR_SIZEWE: c = Qt::SizeHorCursor; break;
+    case SPTR_SIZENS: c = Qt::SizeVerCursor; break;
+    case SPTR_ILLEGAL: c = Qt::ForbiddenCursor; break;
+    }
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    if (c != Qt::ArrowCursor) QGuiApplication::setOverrideCursor(QCursor(c));
+}
+
+void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text) {
+    if (!gHelp) {
+        auto *tb = new QTextBrowser;
+        tb->resize(480, 360);
+        gHelp.reset(tb);
+    }
+    auto *tb = static_cast<QTextBrowser *>(gHelp.get());
+    tb->setWindowTitle(QString::fromStdString(title));
+    QString body = "<h3>" + QString::fromStdString(panelTitle).toHtmlEscaped() + "</h3>";
+    for (const QString &para : QString::fromStdString(text).split("\n\n", Qt::SkipEmptyParts))
+        body += "<p>" + para.toHtmlEscaped() + "</p>";
+    tb->setHtml(body);
+    tb->show();
+    tb->raise();
+}
+
+ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style) {
+    QMessageBox box(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    switch (style & 0x00f0) {
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QMessageBox::StandardButton, ULONG>> b;
+    switch (style & 0x000f) {
+    case MB_OK: b = {{QMessageBox::Ok, MBID_OK}}; break;
+    case MB_OKCANCEL: b = {{QMessageBox::Ok, MBID_OK}, {QMessageBox::Cancel, MBID_CANCEL}}; break;
+    case MB_RETRYCANCEL: b = {{QMessageBox::Retry, MBID_RETRY}, {QMessageBox::Cancel, MBID_CANCEL}}; break;
+    case MB_ABORTRETRYIGNORE: b = {{QMessageBox::Abort, MBID_ABORT}, {QMessageBox::Retry, MBID_RETRY}, {QMessageBox::Ignore, MBID_IGNORE}}; break;
+    case MB_YESNO: b = {{QMessageBox::Yes, MBID_YES}, {QMessageBox::No, MBID_NO}}; break;
+    case MB_YESNOCANCEL: b = {{QMessageBox::Yes, MBID_YES}, {QMessageBox::No, MBID_NO}, {QMessageBox::Cancel, MBID_CANCEL}}; break;
+    case MB_CANCEL: b = {{QMessageBox::Cancel, MBID_CANCEL}}; break;
+    case MB_ENTER: b = {{QMessageBox::Ok, MBID_ENTER}}; break;
+    case MB_ENTERCANCEL: b = {{QMessageBox::Ok, MBID_ENTER}, {QMessageBox::Cancel, MBID_CANCEL}}; break;
+    default: b = {{QMessageBox::Ok, MBID_OK}}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (auto &p : b) all |= p.first;
+    box.setStandardButtons(all);
+    size_t def = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
+    if (def < b.size()) box.setDefaultButton(b[def].first);
+    if (b.size() == 1 || (all & QMessageBox::Cancel)) box.setEscapeButton(b.back().first);
+    auto r = (QMessageBox::StandardButton)box.exec();
+    for (auto &p : b)
+        if (p.first == r) return p.second;
+    return (all & QMessageBox::Cancel) ? MBID_CANCEL : b.front().second;
+}
+
+bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths) {
+    std::string full = pfild->szFullFile;
+    size_t cut = full.find_last_of('\\');
+    std::string dir = cut == std::string::npos ? "" : full.substr(0, cut + 1);
+    std::string filter = cut == std::string::npos ? full : full.substr(cut + 1);
+    QFileDialog dlg(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr);
+    dlg.setWindowTitle(QString::fromStdString(pfild->pszTitle ? pfild->pszTitle : ""));
+    if (!dir.empty()) dlg.setDirectory(QString::fromStdString(pm::Os2ToHost(dir)));
+    if (filter.find_first_of("*?") != std::string::npos) dlg.setNameFilter(QString::fromStdString(filter));
+    else if (!filter.empty()) dlg.selectFile(QString::fromStdString(filter));
+    if (pfild->fl & FDS_SAVEAS_DIALOG) dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode((pfild->fl & FDS_MULTIPLESEL) ? QFileDialog::ExistingFiles
+                    : (pfild->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!dlg.exec()) return false;
+    for (const QString &f : dlg.selectedFiles()) hostPaths->push_back(f.toStdString());
+    return !hostPaths->empty();
+}
+
+void Beep() { QApplication::beep(); }
+
+void Scroll(HWND hwnd, LONG, LONG) { Invalidate(hwnd); }
+
+// Used by the test seams.
+QWidget *InnerWidget(HWND hwnd) {
+    PmWidget *pw = WidgetOf(hwnd);
+    return pw ? pw->inner : nullptr;
+}
+QWidget *HostWidget(HWND hwnd) { return WidgetOf(hwnd); }
+
+}  // namespace pm::view

@@ -1,0 +1,43 @@
+// Inside pm: the Qt view.  The model calls these after it changes; the
+// widgets call back into the model (the User* functions of model.h) when the
+// user acts.
+#pragma once
+
+#include "pm/model.h"
+
+#include <string>
+
+class QPainter;
+
+namespace pm::view {
+
+void EnsureApp();
+void Created(HWND hwnd);    // make the widget of a new window
+void Destroyed(HWND hwnd);  // the window is going; drop its widget
+void Sync(HWND hwnd);       // geometry, visibility, enabling, text, value, colours
+void SyncTree(HWND hwnd);   // the window and all its children
+void Invalidate(HWND hwnd);
+void PaintNow(HWND hwnd);
+void Focus(HWND hwnd);
+void DialogUnits(const std::string &font, int *cxChar, int *cyChar);
+LONG ScreenCx();
+LONG ScreenCy();
+bool Grab(HWND hwnd, const char *path);
+void SetCursorShape(LONG sptr);
+void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text);
+ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style);
+bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths);
+void Beep();
+void Scroll(HWND hwnd, LONG dx, LONG dy);
+// PS handles over painters: gpi's when it is built, else pm's own small table.
+HPS PsCreate(QPainter *painter, LONG cy);
+void PsDestroy(HPS hps);
+QPainter *PsPainter(HPS hps, LONG *pcy);
+
+}  // namespace pm::view
+
+class QWidget;
+namespace pm::view {
+QWidget *InnerWidget(HWND hwnd);  // the control's Qt widget, nullptr for painted windows
+QWidget *HostWidget(HWND hwnd);
+}  // namespace pm::view
