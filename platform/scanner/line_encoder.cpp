@@ -29,6 +29,7 @@ LineEncoder::LineEncoder(const SclState &s, const Geometry &g)
     for (int v = 0; v < 256; ++v) {
         double t = (v - 127.5) * c + 127.5 + s.brightness;
         tone_[v] = BYTE(std::clamp(int(std::lround(t)), 0, 255));
+        black_[v] = tone_[v] < 128 ? 1 : 0;
     }
 }
 
@@ -39,12 +40,20 @@ void LineEncoder::EncodeGrey(const BYTE *grey, ULONG lineNo, BYTE *out) const {
     if (bits_ == 1) {
         const BYTE *row = kBayer[lineNo & 7];
         const BYTE flip = density_ ? 0x00 : 0xFF;
+        if (!dither_) {
+            for (ULONG i = 0; i < n; i += 8) {
+                const BYTE *g = grey + i;
+                out[i / 8] = BYTE((black_[g[0]] << 7 | black_[g[1]] << 6 | black_[g[2]] << 5 |
+                                   black_[g[3]] << 4 | black_[g[4]] << 3 | black_[g[5]] << 2 |
+                                   black_[g[6]] << 1 | black_[g[7]]) ^ flip);
+            }
+            return;
+        }
         for (ULONG i = 0; i < n; i += 8) {
             BYTE b = 0;
             for (ULONG k = 0; k < 8; ++k) {
                 BYTE v = tone_[grey[i + k]];
-                bool black = dither_ ? v <= row[(i + k) & 7] : v < 128;
-                b = BYTE((b << 1) | (black ? 1 : 0));
+                b = BYTE((b << 1) | (v <= row[(i + k) & 7] ? 1 : 0));
             }
             out[i / 8] = b ^ flip;
         }

@@ -31,7 +31,8 @@ private:
     bool density_;
     int matrix_;
     ULONG pixels_;
-    std::array<BYTE, 256> tone_;  // brightness and contrast
+    std::array<BYTE, 256> tone_;   // brightness and contrast
+    std::array<BYTE, 256> black_;  // 1 where a toned sample thresholds to black
 };
 
 }  // namespace scanner

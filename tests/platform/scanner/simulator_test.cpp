@@ -276,3 +276,23 @@ TEST(SimulatorPages, ImagesFromAFolderAtTheirDpi) {
     EXPECT_EQ(page[size_t(10 * s.bytesPerLine + 150)], 255);
     EXPECT_EQ(page[size_t(10 * s.bytesPerLine + 400)], 255);
 }
+
+TEST(SimulatorChart, OptionBDithersLineArt) {
+    // Ramp step 8 is grey 136: a threshold makes it white, the dither about
+    // half black.
+    auto blackIn16x16 = [](bool optionB) {
+        auto provider = Demo();
+        Session s(provider, "HPDEMO");
+        Job j = Letter(0, 1);
+        j.optionB = optionB;
+        EXPECT_EQ(s.Setup(j), 0u);
+        std::vector<unsigned char> page;
+        EXPECT_EQ(s.ScanPage(&page), 0u);
+        int black = 0;
+        for (long y = 700; y < 716; ++y)
+            for (long x = 1320; x < 1336; ++x) black += Bit(page, s.bytesPerLine, x, y);
+        return black;
+    };
+    EXPECT_EQ(blackIn16x16(false), 0);
+    EXPECT_NEAR(blackIn16x16(true), 120, 12);
+}
