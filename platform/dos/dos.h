@@ -439,6 +439,9 @@ namespace dos {
 using ModuleExports = std::vector<std::pair<std::string, void (*)()>>;
 // Registers (or replaces) a module; names compare without regard to case.
 void RegisterModule(const char *name, ModuleExports exports);
+// Removes a module; handles loaded from it then fail with ERROR_INVALID_HANDLE
+// and DosLoadModule reports ERROR_MOD_NOT_FOUND.
+void UnregisterModule(const char *name);
 
 // C stdio by OS/2 path (relative names against the current drive and
 // directory, which start as the host's current directory).  On a path that

@@ -50,6 +50,17 @@ void RegisterModule(const char *name, ModuleExports exports)
     g_registry[key] = Module{key, std::move(exports)};
 }
 
+void UnregisterModule(const char *name)
+{
+    if (!name)
+        return;
+    std::lock_guard<std::mutex> lock(g_modMutex);
+    std::string key = ModuleKey(name);
+    g_registry.erase(key);
+    for (auto it = g_loaded.begin(); it != g_loaded.end();)
+        it = it->second.name == key ? g_loaded.erase(it) : std::next(it);
+}
+
 }  // namespace dos
 
 APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod)

@@ -29,6 +29,10 @@ TEST(Modules, RegistryLoadsByNameAndFindsProcedures)
     EXPECT_EQ(DosFreeModule(h2), (APIRET)NO_ERROR);
     EXPECT_EQ(DosFreeModule(h), (APIRET)ERROR_INVALID_HANDLE);
     EXPECT_EQ(DosQueryProcAddr(h, 1, nullptr, &pfn), (APIRET)ERROR_INVALID_HANDLE);
+    ASSERT_EQ(DosLoadModule(fail, sizeof fail, "LEAD52", &h), (APIRET)NO_ERROR);
+    dos::UnregisterModule("lead52.dll");
+    EXPECT_EQ(DosQueryProcAddr(h, 1, nullptr, &pfn), (APIRET)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosLoadModule(fail, sizeof fail, "LEAD52", &h), (APIRET)ERROR_MOD_NOT_FOUND);
     // A long unknown name is cut to the failure buffer.
     EXPECT_EQ(DosLoadModule(fail, sizeof fail, "NOSUCHMODULE", &h), (APIRET)ERROR_MOD_NOT_FOUND);
     EXPECT_STREQ(fail, "NOSUCHM");
