@@ -139,7 +139,7 @@ LONG WinQuerySysValue(HWND, LONG i) {
     case SV_CXDLGFRAME:
     case SV_CYDLGFRAME: return 3;
     case SV_CYTITLEBAR: return 18;
-    case SV_CYMENU: return 20;
+    case SV_CYMENU: return 24;
     case SV_CXVSCROLL:
     case SV_CYHSCROLL: return 16;
     case SV_CYVSCROLLARROW:

@@ -29,6 +29,8 @@
 
 namespace pm::view {
 
+QImage PointerImage(HPOINTER h);
+
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -288,7 +290,6 @@ void PmWidget::paintEvent(QPaintEvent *) {
             p.setPen(Rgb(fg));
             p.drawText(r, al, Mnemonic(w->text, false));
         } else if (type == SS_ICON || type == SS_SYSICON) {
-            extern QImage PointerImage(HPOINTER);
             QImage img = PointerImage(w->icon);
             if (!img.isNull()) p.drawImage(QPoint(0, 0), img);
         } else if (type == SS_FGNDRECT || type == SS_HALFTONERECT) {
@@ -541,7 +542,6 @@ void Sync(HWND hwnd) {
     if (w->kind == Kind::Frame && !pw->parentWidget()) {
         pw->setWindowTitle(Mnemonic(w->text, false));
         if (w->icon) {
-            extern QImage PointerImage(HPOINTER);
             QImage img = PointerImage(w->icon);
             if (!img.isNull()) pw->setWindowIcon(QIcon(QPixmap::fromImage(img)));
         }

@@ -1,0 +1,282 @@
+#include "pm/pm.h"
+#include "pm/pm_test.h"
+#include "pm/resource.h"
+#include "resources/quillmar_res.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A small test dialog with one control of each kind the tests drive.
+const PMRES_PRESPARAMS kNo = {PMRES_NOCOLOR, PMRES_NOCOLOR, PMRES_NOCOLOR, nullptr};
+const PMRES_DLGITEM kItems[] = {
+    {WC_BUTTON, "OK", DID_OK, 4, 4, 40, 14, WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT, kNo, {0, 0, 0}},
+    {WC_BUTTON, "Other", 7, 50, 4, 40, 14, WS_VISIBLE | BS_PUSHBUTTON, kNo, {0, 0, 0}},
+    {WC_BUTTON, "Check", 20, 4, 30, 60, 10, WS_VISIBLE | BS_AUTOCHECKBOX, kNo, {0, 0, 0}},
+    {WC_SPINBUTTON, nullptr, 21, 4, 44, 40, 10, WS_VISIBLE | SPBS_NUMERICONLY, kNo, {0, -127, 127}},
+    {WC_SLIDER, nullptr, 22, 4, 58, 60, 12, WS_VISIBLE, kNo, {11, 0, 0}},
+    {WC_LISTBOX, nullptr, 23, 70, 30, 60, 40, WS_VISIBLE, kNo, {0, 0, 0}},
+    {WC_BUTTON, "A", 31, 140, 60, 30, 10, WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, kNo, {0, 0, 0}},
+    {WC_BUTTON, "B", 32, 140, 50, 30, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, kNo, {0, 0, 0}},
+    {WC_BUTTON, "C", 33, 140, 40, 30, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, kNo, {0, 0, 0}},
+};
+const PMRES_DIALOG kDialogs[] = {{100, FCF_TITLEBAR | FCF_DLGBORDER, "Test", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, PMRES_COUNT(kItems)}};
+const PMRES_PROGRAM kRes = {kDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+
+struct Rec {
+    ULONG msg;
+    USHORT id, code;
+};
+std::vector<Rec> gRec;
+std::thread::id gProcThread;
+
+MRESULT EXPENTRY RecProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg >= WM_USER) {
+        gRec.push_back({msg, SHORT1FROMMP(mp1), 0});
+        gProcThread = std::this_thread::get_id();
+        return MRFROMLONG(LONGFROMMP(mp1) * 2);
+    }
+    return WinDefWindowProc(h, msg, mp1, mp2);
+}
+
+struct InitInfo {
+    HWND focus = 0;
+    PVOID param = nullptr;
+} gInit;
+
+MRESULT EXPENTRY TestDlgProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_INITDLG) {
+        gInit.focus = HWNDFROMMP(mp1);
+        gInit.param = mp2;
+    }
+    if (msg == WM_CONTROL) gRec.push_back({msg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+    if (msg == WM_USER) {  // the script: act as the test says, then let the defaults run
+        switch (LONGFROMMP(mp1)) {
+        case 1: PmClickButton(WinWindowFromID(h, 7)); break;
+        case 2: WinPostMsg(h, WM_CLOSE, 0, 0); break;
+        case 3: WinDismissDlg(h, 42); break;
+        case 4: PmClickButton(WinWindowFromID(h, DID_OK)); break;
+        }
+        return 0;
+    }
+    return WinDefDlgProc(h, msg, mp1, mp2);
+}
+
+class Pm : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WinInitialize(0);
+        WinCreateMsgQueue(1, 0);
+        WinRegisterClass(1, "Rec", RecProc, 0, 4);
+    }
+    void SetUp() override {
+        PmSetProgramResources(&kRes);
+        gRec.clear();
+        PmClearMessageBoxLog();
+        PmSetMessageBoxAnswerer(nullptr);
+    }
+    static std::string Out(const char *name) {
+        const char *d = getenv("QM_TEST_OUT");
+        std::string dir = d ? d : "/tmp";
+        std::filesystem::create_directories(dir);
+        return dir + "/" + name;
+    }
+};
+
+TEST_F(Pm, PostsFromThreadsKeepEachThreadsOrderAndSendRunsOnWindowThread) {
+    HWND h = WinCreateWindow(HWND_OBJECT, "Rec", nullptr, 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    const int kThreads = 4, kEach = 200;
+    std::vector<std::thread> ts;
+    for (int t = 0; t < kThreads; ++t)
+        ts.emplace_back([=] {
+            for (int i = 0; i < kEach; ++i) WinPostMsg(h, WM_USER + t, MPFROMSHORT(i), 0);
+        });
+    for (auto &t : ts) t.join();
+    QMSG q;
+    for (int n = 0; n < kThreads * kEach; ++n) {
+        ASSERT_TRUE(WinGetMsg(1, &q, 0, 0, 0));
+        WinDispatchMsg(1, &q);
+    }
+    std::vector<int> next(kThreads, 0);
+    for (auto &r : gRec) EXPECT_EQ(r.id, next[r.msg - WM_USER]++);
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kEach);
+
+    MRESULT res = 0;
+    std::thread worker([&] { res = WinSendMsg(h, WM_USER + 9, MPFROMLONG(21), 0); });
+    while (!WinPeekMsg(1, &q, 0, 0, 0, PM_NOREMOVE) && gRec.size() == (size_t)kThreads * kEach) {}
+    worker.join();
+    EXPECT_EQ(LONGFROMMR(res), 42u);
+    EXPECT_EQ(gProcThread, std::this_thread::get_id());
+
+    WinPostMsg(h, WM_QUIT, 0, 0);
+    EXPECT_FALSE(WinGetMsg(1, &q, 0, 0, 0));
+    WinDestroyWindow(h);
+}
+
+TEST_F(Pm, StaleHandlesFail) {
+    HWND h = WinCreateWindow(HWND_OBJECT, "Rec", "x", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_TRUE(WinIsWindow(1, h));
+    WinDestroyWindow(h);
+    HWND again = WinCreateWindow(HWND_OBJECT, "Rec", "y", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    EXPECT_NE(again, h);
+    EXPECT_FALSE(WinIsWindow(1, h));
+    EXPECT_FALSE(WinSetWindowText(h, "z"));
+    EXPECT_FALSE(WinPostMsg(h, WM_USER, 0, 0));
+    EXPECT_FALSE(WinSetWindowULong(h, QWL_USER, 5));
+    EXPECT_EQ(WinGetLastError(1), (ULONG)PMERR_INVALID_HWND);
+    WinDestroyWindow(again);
+}
+
+TEST_F(Pm, DialogLifeCycleAndDefaultDismissRules) {
+    struct Case {
+        ULONG script;
+        ULONG result;
+    } cases[] = {{1, 7}, {2, DID_CANCEL}, {3, 42}, {4, DID_OK}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.script);
+        int param = 5;
+        gInit = {};
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, TestDlgProc, 0, 100, &param);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(gInit.param, &param);
+        WinPostMsg(dlg, WM_USER, MPFROMLONG(c.script), 0);
+        EXPECT_EQ(WinProcessDlg(dlg), c.result);
+        EXPECT_FALSE(WinIsWindowVisible(dlg));
+        WinDestroyWindow(dlg);
+    }
+}
+
+TEST_F(Pm, ControlsNotifyOnProgrammaticChangesAndOnUserInput) {
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, TestDlgProc, 0, 100, nullptr);
+    ASSERT_TRUE(dlg);
+    HWND spin = WinWindowFromID(dlg, 21), slider = WinWindowFromID(dlg, 22), list = WinWindowFromID(dlg, 23);
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("one"));
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("two"));
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        USHORT id, code;
+    } cases[] = {
+        {"spin set", [&] { WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(19), 0); }, 21, SPBN_CHANGE},
+        {"spin typed", [&] { PmTypeIntoSpin(spin, "150"); }, 21, SPBN_CHANGE},
+        {"spin arrow", [&] { PmSpinArrow(spin, 1); }, 21, SPBN_UPARROW},
+        {"slider set", [&] { WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(7)); }, 22, SLN_CHANGE},
+        {"slider moved", [&] { PmMoveSlider(slider, 2); }, 22, SLN_CHANGE},
+        {"list set", [&] { WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMLONG(TRUE)); }, 23, LN_SELECT},
+        {"list clicked", [&] { PmSelectListItem(list, 0); }, 23, LN_SELECT},
+        {"check clicked", [&] { PmClickButton(WinWindowFromID(dlg, 20)); }, 20, BN_CLICKED},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        gRec.clear();
+        c.act();
+        bool seen = false;
+        for (auto &r : gRec) seen |= r.id == c.id && r.code == c.code;
+        EXPECT_TRUE(seen);
+    }
+    // The model follows the widgets.
+    LONG v = 0;
+    PmTypeIntoSpin(spin, "150");
+    WinSendMsg(spin, SPBM_QUERYVALUE, &v, MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+    EXPECT_EQ(v, 150);
+    WinSendMsg(spin, SPBM_QUERYVALUE, &v, MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+    EXPECT_EQ(v, 127);
+    PmMoveSlider(slider, 10);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(slider, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), 0)), 10u);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)), 0);
+    // Setting the same value again is silent: the echo guards rest on it.
+    gRec.clear();
+    WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(127), 0);
+    EXPECT_TRUE(gRec.empty());
+    // BM_SETCHECK never notifies; an auto radio click unchecks its group.
+    WinSendMsg(WinWindowFromID(dlg, 31), BM_SETCHECK, MPFROMSHORT(1), 0);
+    EXPECT_TRUE(gRec.empty());
+    PmClickButton(WinWindowFromID(dlg, 33));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(WinWindowFromID(dlg, 31), BM_QUERYCHECK, 0, 0)), 0);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(WinWindowFromID(dlg, 33), BM_QUERYCHECK, 0, 0)), 1);
+    WinDestroyWindow(dlg);
+}
+
+TEST_F(Pm, MessageBoxesAreScriptedAndCarriedFromWorkers) {
+    PmSetMessageBoxAnswerer([](const PmMsgBoxCall &c) { return c.title == "Quillmar" ? (ULONG)MBID_YES : (ULONG)MBID_CANCEL; });
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Stop the current job?", "Quillmar", 0, MB_YESNO | MB_QUERY), (ULONG)MBID_YES);
+    ULONG fromWorker = 0;
+    std::thread w([&] { fromWorker = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "assert", "ASSERT", 0, MB_CANCEL | MB_ERROR); });
+    QMSG q;
+    while (PmMessageBoxLog().size() < 2) WinPeekMsg(1, &q, 0, 0, 0, PM_NOREMOVE);
+    w.join();
+    EXPECT_EQ(fromWorker, (ULONG)MBID_CANCEL);
+    auto log = PmMessageBoxLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].text, "Stop the current job?");
+    EXPECT_EQ(log[1].flStyle, (ULONG)(MB_CANCEL | MB_ERROR));
+}
+
+TEST_F(Pm, HelpInstanceFailsForMissingOrDamagedLibrary) {
+    PmSetProgramResources(&resQuillmar);
+    std::string damaged = Out("damaged.hlp");
+    std::ofstream(damaged) << ":helplib x\n:panel 20800 Main\ntext\n:panel 20801 no end before\n";
+    std::string good = std::string(QM_SOURCE_DIR) + "/resources/Quillmar.hlp";
+    struct Case {
+        std::string lib;
+        bool ok;
+    } cases[] = {{"/nonexistent/Quillmar.HLP", false}, {damaged, false}, {good, true}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.lib);
+        HELPINIT hi{};
+        hi.cb = 44;
+        hi.phtHelpTable = PMHELPTABLE_FROM_ID(1000);
+        hi.pszHelpWindowTitle = (PSZ) "Quillmar/2 Help";
+        hi.pszHelpLibraryName = (PSZ)c.lib.c_str();
+        HWND inst = WinCreateHelpInstance(1, &hi);
+        EXPECT_EQ(inst != 0 && hi.ulReturnCode == 0, c.ok);
+        if (inst) WinDestroyHelpInstance(inst);
+    }
+}
+
+TEST_F(Pm, MainDialogFromResourcesKeepsItsLayout) {
+    PmSetProgramResources(&resQuillmar);
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, DLG_MAIN, nullptr);
+    ASSERT_TRUE(dlg);
+    EXPECT_FALSE(WinIsWindowVisible(dlg));
+    WinLoadMenu(dlg, 0, MENU_MAIN);
+    WinSendMsg(dlg, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), 0);
+    WinSendMsg(dlg, WM_SETICON, MPFROMLONG(WinLoadPointer(HWND_DESKTOP, 0, PTR_PROGRAM)), 0);
+    const PMRES_DIALOG &t = resQuillmar.aDialogs[0];
+    for (ULONG i = 0; i < t.cItems; ++i) {
+        const PMRES_DLGITEM &it = t.aItems[i];
+        if (it.id == 0xffff) continue;
+        SCOPED_TRACE(it.id);
+        POINTL p[2] = {{it.x, it.y}, {it.cx, it.cy}};
+        WinMapDlgPoints(dlg, p, 2, TRUE);
+        SWP swp;
+        ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg, it.id), &swp));
+        EXPECT_EQ(swp.x, p[0].x);
+        EXPECT_EQ(swp.y, p[0].y);
+        EXPECT_EQ(swp.cx, p[1].x);
+        EXPECT_EQ(swp.cy, p[1].y);
+    }
+    // The menu leaves the controls where they were and its items answer.
+    HWND menu = WinWindowFromID(dlg, FID_MENU);
+    ASSERT_TRUE(menu);
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(IDM_LOG, TRUE), MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_LOG, TRUE), MPFROMSHORT(MIA_DISABLED))), MIA_DISABLED);
+    WinSetDlgItemText(dlg, IDC_STATUSLINE, "Next savefile name: C:\\Quill005.BMP.  Append OFF.");
+    ULONG green = 0x008000;
+    WinSetPresParam(WinWindowFromID(dlg, IDC_STATUSLINE), PP_FOREGROUNDCOLOR, 4, &green);
+    WinSendDlgItemMsg(dlg, IDC_JT_COPY, BM_SETCHECK, MPFROMSHORT(1), 0);
+    WinSendDlgItemMsg(dlg, IDC_COPIES, SPBM_SETLIMITS, MPFROMLONG(99), MPFROMLONG(1));
+    WinSendDlgItemMsg(dlg, IDC_COPIES, SPBM_SETCURRENTVALUE, MPFROMLONG(1), 0);
+    WinSendDlgItemMsg(dlg, IDC_BRIGHTSLIDER, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(5));
+    EXPECT_TRUE(PmGrabWindow(dlg, Out("dlg1.png").c_str()));
+    WinDestroyWindow(dlg);
+}
+
+}  // namespace
