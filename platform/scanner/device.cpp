@@ -184,6 +184,78 @@ std::vector<DeviceConfig> DefaultScannerConfig() {
     return {DeviceConfig{"HPDEMO", DeviceKind::Simulator, {}}};
 }
 
+namespace {
+
+std::string Trim(const std::string &s) {
+    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// "k=v;k=v" into options; a word without '=' counts as "word=1".
+void AddOptions(const std::string &text, std::map<std::string, std::string> *options) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        std::string item = Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (!item.empty()) {
+            size_t eq = item.find('=');
+            if (eq == std::string::npos)
+                (*options)[item] = "1";
+            else
+                (*options)[Trim(item.substr(0, eq))] = Trim(item.substr(eq + 1));
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<DeviceConfig> ScannersFromConfig(const std::vector<ConfigEntry> &scanners,
+                                             const std::vector<ConfigEntry> &simulator) {
+    std::map<std::string, std::string> simBase;
+    for (const auto &[key, value] : simulator) {
+        if (Upper(key) != "FAULT") {
+            simBase[Trim(key)] = Trim(value);
+            continue;
+        }
+        std::string list = value;
+        for (char &c : list)
+            if (c == ',') c = ';';
+        std::map<std::string, std::string> faults;
+        AddOptions(list, &faults);
+        for (const auto &[name, v] : faults) {
+            size_t colon = name.find(':');
+            if (colon == std::string::npos)
+                simBase["fault." + name] = v;
+            else
+                simBase["fault." + Trim(name.substr(0, colon))] = Trim(name.substr(colon + 1));
+        }
+    }
+    std::vector<DeviceConfig> out;
+    for (const auto &[key, raw] : scanners) {
+        std::string value = Trim(raw);
+        std::string kind = value.substr(0, value.find(':'));
+        std::string rest = value.size() > kind.size() ? value.substr(kind.size() + 1) : std::string();
+        DeviceConfig cfg;
+        cfg.name = Upper(Trim(key));
+        if (Upper(kind) == "SIMULATOR") {
+            cfg.kind = DeviceKind::Simulator;
+            cfg.options = simBase;
+            AddOptions(rest, &cfg.options);
+        } else if (Upper(kind) == "SANE") {
+            cfg.kind = DeviceKind::Sane;
+            size_t semi = rest.find(';');
+            cfg.options["device"] = Trim(rest.substr(0, semi));
+            if (semi != std::string::npos) AddOptions(rest.substr(semi + 1), &cfg.options);
+        } else {
+            continue;
+        }
+        out.push_back(std::move(cfg));
+    }
+    return out;
+}
+
 dos::DeviceProvider MakeScannerProvider(const std::vector<DeviceConfig> &devices) {
     auto units = std::make_shared<std::map<std::string, std::shared_ptr<Unit>>>();
     for (const DeviceConfig &cfg : devices) {

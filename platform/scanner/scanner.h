@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scanner {
@@ -72,6 +73,15 @@ struct DeviceConfig {
 
 // The embedded default: "HPDEMO", a simulated flatbed with the test chart.
 std::vector<DeviceConfig> DefaultScannerConfig();
+
+// Devices from the platform configuration's text entries:
+//   scanners:  NAME=simulator[:k=v;k=v...]   NAME=sane:<sane device>[;k=v...]
+//   simulator: options every simulated device starts from (pages, dpi,
+//              feeder, bed, fault.<name>), and fault=<name>[:<value>],...
+// Entries of another kind are skipped.
+using ConfigEntry = std::pair<std::string, std::string>;
+std::vector<DeviceConfig> ScannersFromConfig(const std::vector<ConfigEntry> &scanners,
+                                             const std::vector<ConfigEntry> &simulator);
 
 // The provider that dos asks for a bare device name.  Names match without
 // regard to case.  Every device is exclusive: a second open while one is

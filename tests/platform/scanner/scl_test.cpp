@@ -144,3 +144,23 @@ TEST(SclGeometry, WindowIsClampedToTheBed) {
     EXPECT_EQ(g.lines, 4200u);
     EXPECT_EQ(g.bytesPerLine, 306u);
 }
+
+TEST(ScannerConfig, EntriesBecomeDevices) {
+    auto devices = scanner::ScannersFromConfig(
+        {{"HPDEMO", "simulator"}, {"feed", "simulator:feeder=3;bed=900x900"},
+         {"Scan2", "sane:hp:/dev/sg0;source=ADF;sane.mode=Gray"}, {"LPT9", "printer"}},
+        {{"dpi", "150"}, {"fault", "jam:2, early-end:25,endless"}});
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0].name, "HPDEMO");
+    EXPECT_EQ(devices[0].options.at("dpi"), "150");
+    EXPECT_EQ(devices[0].options.at("fault.jam"), "2");
+    EXPECT_EQ(devices[0].options.at("fault.early-end"), "25");
+    EXPECT_EQ(devices[0].options.at("fault.endless"), "1");
+    EXPECT_EQ(devices[1].name, "FEED");
+    EXPECT_EQ(devices[1].options.at("feeder"), "3");
+    EXPECT_EQ(devices[2].kind, scanner::DeviceKind::Sane);
+    EXPECT_EQ(devices[2].options.at("device"), "hp:/dev/sg0");
+    EXPECT_EQ(devices[2].options.at("source"), "ADF");
+    EXPECT_EQ(devices[2].options.at("sane.mode"), "Gray");
+    EXPECT_EQ(devices[2].options.count("dpi"), 0u);
+}
