@@ -53,8 +53,9 @@ TEST_F(Paths, TranslatesOs2PathsToHostPaths)
         bool ok = dos::ToHostPath(c.os2, &host, &rc);
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(ok, c.rc == NO_ERROR);
-        if (c.host)
+        if (c.host) {
             EXPECT_EQ(host, root + c.host);
+        }
     }
     std::string longName(300, 'x');
     APIRET rc = 0;
