@@ -129,3 +129,11 @@ typedef SIZEL *PSIZEL;
 
 #define CCHMAXPATH 260
 #define CCHMAXPATHCOMP 256
+
+// Calling conventions of the original are plain C++ calls here.
+#ifndef APIENTRY
+#define APIENTRY
+#endif
+#ifndef EXPENTRY
+#define EXPENTRY
+#endif

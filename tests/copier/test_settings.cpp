@@ -1,0 +1,264 @@
+// The settings record, its built-in bytes and the settings file.
+#include "copier_fixture.h"
+
+#include "copier/copier.h"
+#include "copier/printers.h"
+#include "copier/settings.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The built-in record as the file layout lists it, written field by field.
+std::string ExpectedBuiltInBytes()
+{
+    std::string b(780, '\0');
+    auto u16 = [&](size_t off, unsigned v) { b[off] = char(v & 0xff); b[off + 1] = char(v >> 8); };
+    auto u32 = [&](size_t off, unsigned v) { for (int i = 0; i < 4; ++i) b[off + i] = char((v >> (8 * i)) & 0xff); };
+    auto text = [&](size_t off, const char *s) { memcpy(&b[off], s, strlen(s)); };
+    auto scan = [&](size_t off, unsigned res) {
+        u16(off, res); u16(off + 2, res); u16(off + 4, 100); u16(off + 6, 100);
+        u32(off + 8, 1); u16(off + 12, 0); u16(off + 14, 0); u16(off + 16, 0); u16(off + 18, 0); u16(off + 20, 1);
+    };
+    u32(0, 1); u32(4, 0); u16(8, 461); u16(10, 461); text(12, "HPDEMO  ");
+    u32(28, 1); u16(32, 0); u32(34, 1);
+    scan(43, 300); u32(65, 0); u32(69, 1); u32(73, 0); text(77, ";");
+    u32(173, 0); u32(177, 0); u32(181, 0);
+    u16(185, 1); u16(187, 0); u32(189, 1);
+    scan(205, 300); u32(227, 0); u32(231, 1); text(235, ";"); u32(251, 1);
+    scan(263, 200); u32(285, 0); u32(289, 1); text(293, "FxPrint;");
+    scan(317, 150);
+    scan(343, 300); u32(365, 0); u32(369, 1); text(373, ";");
+    scan(393, 300); text(415, ";"); text(435, "PCL5    ");
+    text(443, "C:\\");
+    u16(715, 80); u16(717, 90); u16(719, 110); u16(721, 120); u16(723, 1); u16(725, 0);
+    u16(727, 460); u16(729, 330); u16(731, 200); u16(733, 10); u32(735, 1); u16(739, 0); u32(741, 1);
+    u32(745, 4); u32(749, 36); u16(753, 1); u16(755, 1000); u16(757, 1500);
+    text(759, "User Paper Size "); u32(776, 1);
+    return b;
+}
+
+std::string Bytes(const SETTINGS &s)
+{
+    return std::string(reinterpret_cast<const char *>(&s), sizeof(s));
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    BoxScript boxes;
+};
+
+TEST_F(SettingsTest, BuiltInRecordIsTheDocumentedBytesAndIsWrittenAsIs)
+{
+    EXPECT_EQ(Bytes(settingsBuiltIn), ExpectedBuiltInBytes());
+    ASSERT_EQ(SaveSettings(HWND_DESKTOP, &settingsBuiltIn), 1);
+    EXPECT_EQ(dir.Read(SETTINGS_FILE), ExpectedBuiltInBytes());
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Every field distinct and inside its range: the file carries it byte for
+// byte, except the printer reference, which is written as 0.
+TEST_F(SettingsTest, EveryFieldSurvivesSaveAndLoad)
+{
+    SETTINGS s;
+    auto *p = reinterpret_cast<unsigned char *>(&s);
+    for (size_t i = 0; i < sizeof(s); ++i)
+        p[i] = (unsigned char)(i * 7 + 3);
+    snprintf(s.szScanner, sizeof(s.szScanner), "HPSCAN");
+    snprintf(s.cur.szQueue, sizeof(s.cur.szQueue), "Q1;");
+    snprintf(s.cur.szPrinterDesc, sizeof(s.cur.szPrinterDesc), "A printer");
+    snprintf(s.copy.szQueue, sizeof(s.copy.szQueue), "Q2;");
+    snprintf(s.fax.szQueue, sizeof(s.fax.szQueue), "Q3;");
+    snprintf(s.user.szQueue, sizeof(s.user.szQueue), "Q4;");
+    snprintf(s.view.szQueue, sizeof(s.view.szQueue), "Q5;");
+    snprintf(s.szSavePath, sizeof(s.szSavePath), "D:\\SCANS\\");
+    snprintf(s.szUserPaperName, sizeof(s.szUserPaperName), "Postcard");
+    s.usJobType = JT_FAX;
+    s.usDefaultJobType = JT_USER;
+    SCANBLOCK *aScan[] = {&s.cur.scan, &s.copy.scan, &s.fax.scan, &s.file.scan, &s.user.scan, &s.view.scan};
+    for (int i = 0; i < 6; ++i) {
+        aScan[i]->usImageType = USHORT(i % 4);
+        aScan[i]->usScanArea = USHORT(i + 2);
+    }
+    s.usScanAreaAll = 7;
+    s.usSaveFormat = 21;
+    s.cur.pPrinter = PRN_FAX;
+
+    ASSERT_EQ(SaveSettings(HWND_DESKTOP, &s), 1);
+    std::string file = dir.Read(SETTINGS_FILE);
+    ASSERT_EQ(file.size(), 780u);
+    SETTINGS expected = s;
+    expected.cur.pPrinter = 0;
+    EXPECT_EQ(file, Bytes(expected));
+
+    memset(&settingsSaved, 0, sizeof(settingsSaved));
+    ASSERT_EQ(LoadSettings(HWND_DESKTOP), 1);
+    EXPECT_EQ(Bytes(settingsSaved), Bytes(expected));
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Files of every length, and every answer to the questions on the way.
+TEST_F(SettingsTest, FileLengthsAndAnswers)
+{
+    struct Case {
+        int length;        // -1: no file
+        ULONG answer;
+        int result;
+        std::vector<std::string> titles;
+        int lengthAfter;   // -1: no file
+    };
+    const Case cases[] = {
+        {-1, MBID_YES, 0, {"INI FILE PROBLEM", "NEW FILE"}, 780},
+        {-1, MBID_NO, 0, {"INI FILE PROBLEM"}, -1},
+        {0, MBID_YES, 0, {"Quillmar/2 Default Settings", "Quillmar/2 Default Settings"}, 780},
+        {0, MBID_NO, 0, {"Quillmar/2 Default Settings"}, 0},
+        {779, MBID_YES, 0, {"Quillmar/2 Default Settings", "Quillmar/2 Default Settings"}, 780},
+        {779, MBID_NO, 0, {"Quillmar/2 Default Settings"}, 779},
+        {780, MBID_NO, 1, {}, 780},
+        {781, MBID_NO, 1, {}, 781},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("length " + std::to_string(c.length) + " answer " + std::to_string(c.answer));
+        unlink(SETTINGS_FILE);
+        std::string written;
+        if (c.length >= 0) {
+            written = Bytes(settingsBuiltIn) + "X";
+            written.resize(size_t(c.length), 'Z');
+            if (c.length >= 780)
+                written[0] = 0;  // not the first run
+            dir.Write(SETTINGS_FILE, written);
+        }
+        BoxScript script;
+        script.SetDefault(c.answer);
+        memset(&settingsSaved, 0xAA, sizeof(settingsSaved));
+
+        EXPECT_EQ(LoadSettings(HWND_DESKTOP), c.result);
+        EXPECT_EQ(script.Titles(), c.titles);
+        if (c.lengthAfter < 0) {
+            EXPECT_FALSE(dir.Exists(SETTINGS_FILE));
+            continue;
+        }
+        std::string after = dir.Read(SETTINGS_FILE);
+        EXPECT_EQ(int(after.size()), c.lengthAfter);
+        if (c.lengthAfter == 780 && c.length < 780)
+            EXPECT_EQ(after, Bytes(settingsBuiltIn));
+        else
+            EXPECT_EQ(after, written);
+        if (c.result == 1)
+            EXPECT_EQ(Bytes(settingsSaved), written.substr(0, 780));
+    }
+}
+
+// A failed write never costs the file that was there before.
+TEST_F(SettingsTest, FailedSaveKeepsTheOldFile)
+{
+    const std::string old = Bytes(settingsBuiltIn);
+    SETTINGS changed = settingsBuiltIn;
+    changed.usCopies = 42;
+
+    struct Case {
+        const char *what;
+        void (*block)();
+    };
+    const Case cases[] = {
+        {"temporary file cannot be created", [] { mkdir("Quillmar.IN$", 0755); }},
+        {"disk full", [] { ASSERT_EQ(symlink("/dev/full", "Quillmar.IN$"), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write(SETTINGS_FILE, old);
+        c.block();
+        BoxScript script;
+        EXPECT_EQ(SaveSettings(HWND_DESKTOP, &changed), 0);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].title, "INI FILE PROBLEM");
+        EXPECT_EQ(script.Shown()[0].text, "Error updating Quillmar.INI file.  Settings changes NOT saved.");
+        EXPECT_EQ(dir.Read(SETTINGS_FILE), old);
+        rmdir("Quillmar.IN$");
+        unlink("Quillmar.IN$");
+    }
+}
+
+// A record of the right length with texts lacking their NUL and rows past
+// their tables is taken without reading past a field or a table.
+TEST_F(SettingsTest, DamagedRecordIsKeptInsideItsFieldsAndTables)
+{
+    dir.Write(SETTINGS_FILE, std::string(780, 'A'));
+    ASSERT_EQ(LoadSettings(HWND_DESKTOP), 1);
+    EXPECT_EQ(strlen(settingsSaved.szScanner), 15u);
+    EXPECT_LT(strlen(settingsSaved.szSavePath), 260u);
+    EXPECT_LT(strlen(settingsSaved.szUserPaperName), 17u);
+    EXPECT_LT(strlen(settingsSaved.fax.szQueue), 16u);
+    EXPECT_LT(settingsSaved.copy.scan.usImageType, 4);
+    EXPECT_LT(settingsSaved.view.scan.usScanArea, 10);
+    EXPECT_LT(settingsSaved.usSaveFormat, 35);
+    EXPECT_EQ(settingsSaved.usJobType, JT_AUTOMATIC);
+    EXPECT_EQ(settingsSaved.cur.pPrinter, ULONG(PRN_NONE));
+}
+
+TEST_F(SettingsTest, JobTypeLoadsItsBlockIntoTheCurrentBlock)
+{
+    snprintf(prnCopy.szDescription, sizeof(prnCopy.szDescription), "Copy printer");
+    snprintf(prnFax.szDescription, sizeof(prnFax.szDescription), "Fax printer");
+    snprintf(prnUser.szDescription, sizeof(prnUser.szDescription), "User printer");
+    snprintf(prnView.szDescription, sizeof(prnView.szDescription), "View printer");
+
+    struct Case {
+        USHORT usJobType;
+        ULONG pPrinter;
+        const char *szQueue;
+        const char *szDesc;
+        ULONG fPcl5;
+        USHORT usXRes;
+        ULONG fNegative;
+    };
+    const Case cases[] = {
+        {JT_COPY, PRN_COPY, "COPYQ;", "Copy printer", 1, 301, 1},
+        {JT_FAX, PRN_FAX, "FxPrint;", "Fax printer", 0, 201, 1},
+        {JT_FILE, PRN_COPY, "", "", 1, 151, 0},
+        {JT_USER, PRN_USER, "USERQ;", "User printer", 1, 302, 0},
+        {JT_VIEW, PRN_VIEW, "VIEWQ;", "View printer", 1, 303, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.usJobType);
+        settingsLive = settingsBuiltIn;
+        settingsLive.cur.fPcl5 = 1;
+        settingsLive.cur.scan.usBitsPerPixel = 77;
+        snprintf(settingsLive.copy.szQueue, 16, "COPYQ;");
+        snprintf(settingsLive.user.szQueue, 16, "USERQ;");
+        snprintf(settingsLive.view.szQueue, 16, "VIEWQ;");
+        settingsLive.copy.scan.usXRes = 301;
+        settingsLive.fax.scan.usXRes = 201;
+        settingsLive.file.scan.usXRes = 151;
+        settingsLive.user.scan.usXRes = 302;
+        settingsLive.view.scan.usXRes = 303;
+        settingsLive.copy.fNegative = 1;
+        settingsLive.fax.fNegative = 1;
+        settingsLive.file.fPcl5 = 1;
+        settingsLive.user.fPcl5 = 1;
+        settingsLive.view.fPcl5 = 1;
+        settingsLive.usJobType = c.usJobType;
+
+        ApplyJobTypeSettings();
+        EXPECT_EQ(settingsLive.cur.pPrinter, c.pPrinter);
+        EXPECT_STREQ(settingsLive.cur.szQueue, c.szQueue);
+        EXPECT_STREQ(settingsLive.cur.szPrinterDesc, c.szDesc);
+        EXPECT_EQ(settingsLive.cur.fPcl5, c.fPcl5);
+        EXPECT_EQ(settingsLive.cur.scan.usXRes, c.usXRes);
+        EXPECT_EQ(settingsLive.cur.fNegative, c.fNegative);
+        EXPECT_EQ(settingsLive.cur.scan.usBitsPerPixel, 77) << "the current block keeps its own bits per pixel";
+    }
+
+    settingsLive = settingsBuiltIn;
+    settingsLive.cur.scan.usXRes = 555;
+    SETTINGS before = settingsLive;
+    settingsLive.usJobType = JT_AUTOMATIC;
+    before.usJobType = JT_AUTOMATIC;
+    ApplyJobTypeSettings();
+    EXPECT_EQ(Bytes(settingsLive), Bytes(before));
+}
+
+}  // namespace

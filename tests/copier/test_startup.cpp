@@ -1,0 +1,228 @@
+// Start-up, the message loop's quit rule and shut-down.
+#include "copier_fixture.h"
+
+#include "copier/copier.h"
+#include "copier/settings.h"
+
+#include "dos/dos_test.h"
+#include "host/host.h"
+#include "pm/pm.h"
+#include "host/host_test.h"
+#include "pm/pm_test.h"
+#include "pm/resource.h"
+#include "resources/quillmar_res.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// A program whose resources lack the main dialog.
+const PMRES_PROGRAM resNoDialogs = {};
+
+std::string SettingsNotFirstRun()
+{
+    SETTINGS s = settingsBuiltIn;
+    s.fFirstRun = 0;
+    return std::string(reinterpret_cast<const char *>(&s), sizeof(s));
+}
+
+// Closes the main dialog the way the system menu does, once it exists.
+class Closer {
+public:
+    explicit Closer(int delayMs = 200)
+        : thread([delayMs] {
+              for (int i = 0; i < 500 && hwndMain == NULLHANDLE; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+              WinPostMsg(hwndMain, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+          })
+    {
+    }
+    ~Closer() { thread.join(); }
+
+private:
+    std::thread thread;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fAbort = 0;
+        cJobThreads = 0;
+        dir.Write(SETTINGS_FILE, SettingsNotFirstRun());
+        dir.Write(LOG_FILE, "");
+        InstallHelpLibrary(dir);
+    }
+    void TearDown() override
+    {
+        dos::test::ClearInjectedFailures();
+        HostRegisterImagingModule();
+        fAbort = 0;
+        cJobThreads = 0;
+    }
+    ScratchDir dir;
+    BoxScript boxes;
+};
+
+// A failure before the main dialog exists shows its fatal box and nothing
+// after it runs: no settings, help or log box, no file touched.
+TEST_F(StartupTest, EachEarlyFailureShowsItsFatalBoxOnly)
+{
+    struct Case {
+        const char *what;
+        void (*inject)();
+        const char *text;
+    };
+    const Case cases[] = {
+        {"library missing", [] { HostUnregisterImagingModule(); },
+         "WinLoadLibrary() error.  Make sure LEAD52.DLL is in a directory included in the LIBPATH= "
+         "line in your CONFIG.SYS file. "},
+        {"library refuses to start", [] { HostRegisterFailingImagingModule(); }, "Call to L_InitLib() failed."},
+        {"no shared memory", [] { dos::test::InjectFailure("DosAllocSharedMem", 8); },
+         "DosAllocSharedMem() error: return code = 8."},
+        {"pool not set up", [] { dos::test::InjectFailure("DosSubSetMem", 310); },
+         "DosSubSetMem() error: return code = 310."},
+        {"main dialog not loaded", [] { PmSetProgramResources(&resNoDialogs); }, "WinLoadDlg() error: MainDlgProc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(SETTINGS_FILE);
+        unlink(LOG_FILE);
+        BoxScript script;
+        c.inject();
+        EXPECT_EQ(CopierMain(), 0);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].title, "Quillmar/2 FATAL ERROR");
+        EXPECT_EQ(script.Shown()[0].text, c.text);
+        EXPECT_EQ(script.Shown()[0].style, ULONG(MB_CANCEL | MB_CRITICAL | MB_MOVEABLE));
+        EXPECT_FALSE(dir.Exists(SETTINGS_FILE));
+        EXPECT_FALSE(dir.Exists(LOG_FILE));
+        EXPECT_EQ(hwndMain, NULLHANDLE);
+        dos::test::ClearInjectedFailures();
+        HostRegisterImagingModule();
+        PmSetProgramResources(&resQuillmar);
+    }
+}
+
+TEST_F(StartupTest, FirstStartCreatesSettingsWelcomesOnceAndQuits)
+{
+    unlink(SETTINGS_FILE);
+    boxes.SetDefault(MBID_YES);
+    {
+        Closer closer;
+        EXPECT_EQ(CopierMain(), 0);
+    }
+    EXPECT_EQ(boxes.Titles(), (std::vector<std::string>{"INI FILE PROBLEM", "NEW FILE", "Welcome to Quillmar/2!"}));
+    std::string file = dir.Read(SETTINGS_FILE);
+    ASSERT_EQ(file.size(), 780u);
+    EXPECT_EQ(file[0], 0) << "the welcome is shown only once";
+
+    BoxScript second;
+    {
+        Closer closer;
+        EXPECT_EQ(CopierMain(), 0);
+    }
+    EXPECT_TRUE(second.Shown().empty());
+    EXPECT_EQ(hwndMain, NULLHANDLE);
+}
+
+TEST_F(StartupTest, HelpAndLogQuestions)
+{
+    struct Case {
+        const char *what;
+        bool helpPresent;
+        bool logPresent;
+        ULONG helpAnswer;
+        ULONG logAnswer;
+        std::vector<std::string> titles;
+        bool logAfter;
+        bool runsLoop;
+    };
+    const Case cases[] = {
+        {"help missing, cancel ends before the log check", false, false, MBID_CANCEL, MBID_OK,
+         {"HELP PROBLEM"}, false, false},
+        {"help missing, OK goes on without help", false, true, MBID_OK, MBID_OK, {"HELP PROBLEM"}, true, true},
+        {"log missing, OK creates it", true, false, MBID_OK, MBID_OK, {"LOGFILE PROBLEM", "NEW FILE"}, true, true},
+        {"log missing, cancel ends without a message", true, false, MBID_OK, MBID_CANCEL,
+         {"LOGFILE PROBLEM"}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fAbort = 0;
+        unlink("Quillmar.HLP");
+        if (c.helpPresent)
+            InstallHelpLibrary(dir);
+        unlink(LOG_FILE);
+        if (c.logPresent)
+            dir.Write(LOG_FILE, "");
+        BoxScript script;
+        script.Answer("HELP PROBLEM", c.helpAnswer);
+        script.Answer("LOGFILE PROBLEM", c.logAnswer);
+        auto tStart = std::chrono::steady_clock::now();
+        if (c.runsLoop) {
+            Closer closer;
+            EXPECT_EQ(CopierMain(), 0);
+        } else {
+            EXPECT_EQ(CopierMain(), 0);
+            EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(5));
+        }
+        EXPECT_EQ(script.Titles(), c.titles);
+        EXPECT_EQ(dir.Exists(LOG_FILE), c.logAfter);
+        if (c.logAfter)
+            EXPECT_EQ(dir.Read(LOG_FILE), "");
+    }
+}
+
+TEST_F(StartupTest, QuitRule)
+{
+    struct Case {
+        ULONG cThreads;
+        ULONG fStop;
+        BOOL fMayEnd;
+    };
+    const Case cases[] = {{0, 0, TRUE}, {0, 1, TRUE}, {1, 0, FALSE}, {1, 1, TRUE}, {2, 0, FALSE}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cThreads) + " threads, stop " + std::to_string(c.fStop));
+        BoxScript script;
+        cJobThreads = c.cThreads;
+        fAbort = c.fStop;
+        EXPECT_EQ(MayEndProgram(HWND_DESKTOP), c.fMayEnd);
+        if (c.fMayEnd) {
+            EXPECT_TRUE(script.Shown().empty());
+        } else {
+            ASSERT_EQ(script.Shown().size(), 1u);
+            EXPECT_EQ(script.Shown()[0].title, "ACTIVE JOB");
+            EXPECT_EQ(script.Shown()[0].text, "Cannot close program until it is finished or Job is Stopped.");
+        }
+    }
+}
+
+// Closing while a job runs is refused; after a confirmed stop the program
+// ends, but only once the stopped worker has left.
+TEST_F(StartupTest, CloseWhileAJobRuns)
+{
+    cJobThreads = 1;
+    std::thread worker;
+    boxes.Answer("ACTIVE JOB", MBID_CANCEL);
+    boxes.onBox = [&](const ShownBox &box) {
+        if (box.title != "ACTIVE JOB")
+            return;
+        fAbort = 1;  // the user stops the job, then closes again
+        worker = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cJobThreads = 0;
+        });
+    };
+    {
+        Closer closer;
+        EXPECT_EQ(CopierMain(), 0);
+        EXPECT_EQ(cJobThreads, 0u) << "shut-down waited for the stopped worker";
+    }
+    worker.join();
+    EXPECT_EQ(boxes.Titles(), (std::vector<std::string>{"ACTIVE JOB"}));
+}
+
+}  // namespace
