@@ -8,6 +8,7 @@
 #include "gpi/devicecontext.h"
 #include "imaging/imaging_host.h"
 #include "imaging/l_lib.h"
+#include "pm/pm_platform.h"
 #include "pm/resource.h"
 #include "scanner/scanner.h"
 #include "spooler/host.h"
@@ -87,6 +88,14 @@ void HostInit(const PMRES_PROGRAM *pResources)
         APIRET rc = 0;
         return dos::ToHostPath(programPath.c_str(), hostPath, &rc);
     });
+
+    pm::SetPathMappers(
+        [](const std::string &os2) {
+            std::string host;
+            APIRET rc = 0;
+            return dos::ToHostPath(os2.c_str(), &host, &rc) ? host : std::string();
+        },
+        [](const std::string &host) { return dos::FromHostPath(host); });
 
     spooler::Configure(SpoolerConfig(cfg));
     gpi::SetPrinterDcFactory(spooler::MakePrinterDcFactory());
