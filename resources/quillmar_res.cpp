@@ -1,5 +1,6 @@
 // The main program's dialogs, menu, strings, help table and icon.
 #include "resources/quillmar_res.h"
+#include "resources/copier_ui_res.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ const PMRES_DLGITEM aMainItems[] = {
 const PMRES_DIALOG aDialogs[] = {
     {DLG_MAIN, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_HIDEBUTTON | FCF_TASKLIST | FCF_ICON | FCF_DLGBORDER,
      "Quillmar/2", 0, 0, 330, 188, "8.Helv", FALSE, NOPP, aMainItems, PMRES_COUNT(aMainItems)},
+    dlgSettingsPanel, dlgAbout, dlgLeadVersion,
 };
 
 const PMRES_MENUITEM aFile[] = {
@@ -96,7 +98,7 @@ const PMRES_MENUITEM aMainMenu[] = {
 };
 const PMRES_MENU aMenus[] = {{MENU_MAIN, aMainMenu, PMRES_COUNT(aMainMenu)}};
 
-const PMRES_STRING aStrings[] = {{STR_APPTITLE, "Quillmar/2"}};
+const PMRES_STRING aStrings[] = {{STR_APPTITLE, "Quillmar/2"}, QM_LEADERROR_STRINGS};
 
 const PMRES_HELPITEM aHelpTable1000[] = {
     {1, 2500, 20800},  {106, 2501, 20915}, {107, 2501, 20915}, {108, 2501, 20915}, {110, 2501, 20915},
