@@ -116,10 +116,12 @@ SETTINGS settingsLive;
 
 #define SETTINGS_TEMP "Quillmar.IN$"
 
+// A text that has its NUL somewhere in its field is kept byte for byte.
 template <size_t N>
 static void Terminate(CHAR (&sz)[N])
 {
-    sz[N - 1] = '\0';
+    if (!memchr(sz, '\0', N))
+        sz[N - 1] = '\0';
 }
 
 static USHORT KeepRow(USHORT usRow, USHORT cRows)
