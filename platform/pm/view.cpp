@@ -313,6 +313,19 @@ void PmWidget::paintEvent(QPaintEvent *) {
     }
     default: break;
     }
+    // A dialog procedure, or a procedure that subclassed a static, paints
+    // over the default look, as PM gives them WM_PAINT before the class does.
+    if (w && (w->kind == Kind::Static || (w->kind == Kind::Frame && w->isDialog)) && w->proc &&
+        w->proc != w->classProc) {
+        HPS hps = PsCreate(&p, height());
+        {
+            Lock g(ModelLock());
+            w->paintPs = hps;
+        }
+        Call(hwnd, WM_PAINT, 0, 0);
+        if ((w = Get(hwnd))) w->paintPs = 0;
+        PsDestroy(hps);
+    }
     if (w && w->overlay) p.drawImage(QPoint(0, 0), *w->overlay);
 }
 
