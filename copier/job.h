@@ -1,0 +1,192 @@
+// The job record, the job start and the end-of-pass handling.
+//
+// Ownership: job records come from malloc and go back with free.  StartJob
+// makes one; each thread starter hands its worker a private malloc'd copy,
+// which the worker frees as it ends.  pjaPending (malloc'd as well) carries a
+// job between its phases and belongs to the Presentation Manager thread
+// whenever no worker of the job runs.
+#pragma once
+
+#include "base/os2def.h"
+#include "dos/dos.h"
+#include "imaging/l_lib.h"
+#include "pm/pm.h"
+
+#include "copier/printers.h"
+#include "copier/saveformat.h"
+
+// ---- input and output kinds ----
+#define JOBIN_SCANNER 'S'
+#define JOBIN_FILE 'F'
+#define JOBOUT_PRINT 'C'
+#define JOBOUT_FAX 'f'
+#define JOBOUT_FILE 'F'
+#define JOBOUT_VIEWER 'V'
+
+// ---- commands that start jobs ----
+#define CMD_COPY 10
+#define CMD_FAX 11
+#define CMD_SCANTOFILE 12
+#define CMD_PRINTFILE 13
+#define CMD_PRINTER 14
+#define CMD_STOP 15
+#define CMD_FAXFILE 16
+#define CMD_PREVIEW 17
+#define CMD_SCANVIEW 18
+#define CMD_PREVIEWSCAN 313
+#define CMD_FINALSCAN 314
+#define CMD_VIEWFAX 324
+#define CMD_VIEWPRINT 325
+#define CMD_LOADFILE 328        // makes the viewer load szSelectedFile
+
+// ---- scan-pass statuses (mp2 of UM_SCANDONE) ----
+#define SD_CANCELLED (-1)
+#define SD_NONE 0
+#define SD_FAX 1
+#define SD_TWOSIDED 2
+#define SD_PRINT 3
+#define SD_SAVED 4
+#define SD_VIEW 5
+#define SD_ASKMORE 6
+
+#define SAVEFORMAT_PCL 999       // usFormat of the program's own PCL output
+#define JOB_THREAD_STACK 16384
+#define TEMPFILE_FIRST "Quill001.TMP"
+#define NOTE_MAX 42
+#define CURFILE_MAX 260
+#define QUEUE_MAX 16
+#define SAVENAME_MAX 260
+
+struct JOBATTR {
+    HFILE hfScanner;             // 0 when the device is not open
+    USHORT cbLine;               // from here to cResult: counters and sizes
+    USHORT cbPixelLine;
+    USHORT cLines;
+    USHORT usWinX;               // scan window in 1/300 inch; all 0 = the paper
+    USHORT usWinY;
+    USHORT usWinCx;
+    USHORT usWinCy;
+    USHORT cFronts;
+    USHORT cPages;
+    USHORT cCopies;              // spooler copies of every document
+    USHORT cPasses;              // times the page sequence is sent
+    USHORT cResult;              // pages x copies, the log's page count
+    USHORT usScanArea;           // row of aPaperSizes
+    USHORT usImageType;          // row of aImageTypes
+    USHORT usDataType;           // SCL data type 0, 4 or 5
+    USHORT usBitsPerPixel;
+    USHORT usQuality;
+    USHORT usScaleY;             // percent
+    USHORT usScaleX;
+    USHORT usResY;               // dpi
+    USHORT usResX;
+    USHORT usFormat;             // imaging-library format, SAVEFORMAT_PCL
+    USHORT usCommand;
+    USHORT cFiles;
+    SHORT sBrightness;
+    SHORT sContrast;
+    CHAR chOutput;               // JOBOUT_*
+    CHAR chInput;                // JOBIN_*
+    ULONG fCollate;
+    ULONG fMirror;
+    ULONG fInvert;
+    ULONG fScanOptionB;
+    ULONG fPcl;
+    ULONG fAppend;
+    ULONG fMultiPageFile;
+    ULONG fFax;
+    ULONG fCancel;
+    ULONG fTwoSidedScan;
+    ULONG fTwoSidedPrint;
+    ULONG fSecondSides;
+    LONG lFeederReply;
+    ULONG fAskMore;
+    ULONG fSidesPrompted;
+    ULONG fOddPages;
+    ULONG fScanFinished;
+    CHAR szNote[NOTE_MAX];
+    CHAR szCurFile[CURFILE_MAX];
+    PRINTERINFO *pPrinter;
+    CHAR szQueue[QUEUE_MAX];     // queue name followed by ";"
+    HDC hdcPrinter;
+    HPS hpsPrinter;
+    HDC hdcMemory;
+    HPS hpsMemory;
+    HBITMAP hbm4Printer;
+    PCSZ pszDocName;
+    ULONG ulFileMode;            // FM_*, 0 = not yet decided
+    FIXED fxPageWidth;           // inches
+    FIXED fxPageHeight;
+    FIXED fxMarginLeft;
+    FIXED fxMarginRight;
+    FIXED fxMarginTop;
+    FIXED fxMarginBottom;
+    LONG cxPrintable;            // twips
+    LONG cyPrintable;
+    ULONG cxImage;               // pixels
+    ULONG cyImage;
+    ULONG ulXPelsPerMeter;       // 0 = unknown
+    ULONG ulYPelsPerMeter;
+};
+typedef JOBATTR *PJOBATTR;
+
+// ---- globals of the job road ----
+extern JOBATTR *pjaPending;      // none = nullptr
+extern BOOL fPreviewScan;
+
+// ---- job start ----
+// Starts the job of a command; refused (with a beep) while a job runs.
+void StartJob(USHORT usCommand);
+void InitJobFromSettings(JOBATTR *pja, USHORT usCommand);
+void SetFaxJobDefaults(JOBATTR *pja);
+// Each gives its worker a private copy.  StartScanThread always frees pja;
+// StartPrintThread frees it for file jobs and leaves a scanned job's record
+// (pjaPending) to its caller.  FALSE when the worker did not start: the
+// problem is reported and the main dialog is returned to idle.
+BOOL StartScanThread(JOBATTR *pja);
+BOOL StartPrintThread(JOBATTR *pja);
+// TRUE when a job runs or waits between its phases.
+BOOL JobIsActive(void);
+
+// Writes the next save-file name into a buffer of SAVENAME_MAX bytes.
+// FALSE (and an empty name) when no name can be built: the counter would
+// pass 999, the chosen name has no three-digit counter before its
+// extension, or the name would not fit.
+BOOL BuildNextSaveFileName(PSZ pszName);
+void GetCurrentDirPath(PSZ pszPath, ULONG cbPath);
+
+// The thread procedures the starters create; tests replace them.
+extern PFNTHREAD pfnScanThreadProc;
+extern PFNTHREAD pfnPrintThreadProc;
+
+// ---- provided by other parts of the copier and the viewer ----
+// Declared weak while those parts are being written, so that the program
+// links without them; each use checks JOB_PRESENT.  Drop the weak marks as
+// the parts land (a weak reference alone does not pull an archive member).
+#define JOB_WEAK __attribute__((weak))
+#define JOB_PRESENT(sym) (&(sym) != nullptr)
+// Workers: copier/threads.h; the scan pass's globals: copier/scan.h.
+// File selection for jobs:
+extern JOB_WEAK CHAR szSelectedFile[CCHMAXPATH];
+extern JOB_WEAK FILEDLG fildPrintFiles;
+// Log notes and the job log.
+extern JOB_WEAK CHAR szLogNote[NOTE_MAX];
+extern JOB_WEAK ULONG fLogNote;
+JOB_WEAK void RunLogNoteDlg(HWND hwndOwner);
+JOB_WEAK void AppendLogEntry(const JOBATTR *pja);
+// Next-page dialog: opens the modeless dialog 442 on pjaPending.
+JOB_WEAK void RunNextPageDlg(HWND hwndOwner);
+// Compact mode: its Stop window (0 when absent) and its closing.
+extern JOB_WEAK HWND hwndMiniStop;
+JOB_WEAK void CloseMiniStopDlg(void);
+// Viewer: its frame, opening and closing, the scan area drawn on a
+// preview, the scan taken over, and whether its image is a screen capture.
+extern JOB_WEAK HWND hwndView;
+JOB_WEAK void OpenViewer(void);
+JOB_WEAK void CloseViewer(void);
+JOB_WEAK void OpenScanInViewer(IMGBITMAP *pBitmap);
+extern JOB_WEAK USHORT ausScanArea[4];
+JOB_WEAK BOOL ViewerImageIsScreenCapture(void);
+// Printer records: width and height in millimetres of the first form of a
+// printer; FALSE when the record holds no forms.
+JOB_WEAK BOOL QueryFirstFormSize(const PRINTERINFO *pPrinter, LONG *plWidthMm, LONG *plHeightMm);
