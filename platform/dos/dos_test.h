@@ -3,6 +3,7 @@
 
 #include "base/os2def.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -21,5 +22,10 @@ void ResetDriveState();
 // that returns an APIRET) fail with rc before doing anything.
 void InjectFailure(const std::string &call, APIRET rc, int count = 1);
 void ClearInjectedFailures();
+
+// The clock of DosQuerySysInfo(QSV_MS_COUNT) and DosSleep: now() gives
+// milliseconds, sleep(ms) waits or advances a test clock.  Both empty = the
+// host's monotonic clock and a real sleep.
+void SetClock(std::function<unsigned long long()> now, std::function<void(ULONG)> sleep);
 
 }  // namespace dos::test

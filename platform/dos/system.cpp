@@ -16,6 +16,11 @@
 #include <thread>
 #include <unistd.h>
 
+namespace dos {
+unsigned long long ClockMs();  // clock.cpp
+void ClockSleep(ULONG msec);
+}  // namespace dos
+
 APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf)
 {
     DOS_INJECT("DosQueryFSInfo");
@@ -71,9 +76,7 @@ APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf)
     ::sysinfo(&si);
     auto clampMem = [](unsigned long long v) { return (ULONG)std::min<unsigned long long>(v, 0xFFFFFFFFull); };
     unsigned long long unit = si.mem_unit ? si.mem_unit : 1;
-    auto ms = (unsigned long long)std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now().time_since_epoch())
-                  .count();
+    unsigned long long ms = dos::ClockMs();
     long long now = (long long)time(nullptr);
     for (ULONG i = iStart; i <= iLast; ++i) {
         ULONG v = 0;
@@ -140,10 +143,7 @@ APIRET DosError(ULONG error)
 
 APIRET DosSleep(ULONG msec)
 {
-    if (msec == 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(msec));
+    dos::ClockSleep(msec);
     return NO_ERROR;
 }
 
