@@ -1,7 +1,145 @@
 // The job log "Quillmar.LOG".
-#include "copier/copier.h"
+#include "copier/joblog.h"
 
+#include "copier/copier.h"
+#include "copier/messages.h"
+
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "copier/errors.h"
+
+const PCSZ apszMonthNames[13] = {"", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+namespace {
+// Reading the last number and appending belong together: two jobs ending at
+// once must not get the same number.
+std::mutex mtxLog;
+}  // namespace
+
+int LogYearValue(int iYear)
+{
+    int iValue = iYear - 1900;
+    if (iValue >= 100)
+        iValue -= 100;
+    return iValue;
+}
+
+void BuildLogKind(ULONG fTwoSidedScan, CHAR chInput, ULONG fFax, CHAR chOutput, PSZ pszKind)
+{
+    PCSZ pszFirst = "";
+    if (fTwoSidedScan || chInput == 'S')
+        pszFirst = "Scan";
+    else if (chInput == 'F')
+        pszFirst = "File";
+    PCSZ pszSecond = "";
+    if (fFax)
+        pszSecond = "Fax";
+    else if (chOutput == 'C')
+        pszSecond = "Print";
+    else if (chOutput == 'F')
+        pszSecond = "File";
+    snprintf(pszKind, LOGKIND_MAX, "%s%s", pszFirst, pszSecond);
+}
+
+void FormatLogLine(PSZ pszLine, ULONG cbLine, USHORT usJob, const DATETIME *pdt, PCSZ pszKind,
+                   USHORT usPages, PCSZ pszNote)
+{
+    UCHAR uchMonth = pdt->month <= 12 ? pdt->month : 0;
+    snprintf(pszLine, cbLine, "%hu,%.2d-%s-%2d,%.2d:%.2d,%s,%hu,%.41s", usJob, (int)pdt->day,
+             apszMonthNames[uchMonth], LogYearValue(pdt->year), (int)pdt->hours, (int)pdt->minutes, pszKind,
+             usPages, pszNote ? pszNote : "");
+}
+
+USHORT ReadLastJobNumber(FILE *pf)
+{
+    USHORT usLast = 0;
+    enum { LINESTART, DIGITS, REST } state = LINESTART;
+    USHORT usValue = 0;
+    int ch;
+    while ((ch = getc(pf)) != EOF) {
+        if (ch == '\r' || ch == '\n') {
+            if (state == DIGITS)
+                usLast = usValue;
+            state = LINESTART;
+            continue;
+        }
+        if (state == LINESTART) {
+            if (ch == ' ' || ch == '\t')
+                continue;
+            if (isdigit(ch)) {
+                state = DIGITS;
+                usValue = (USHORT)(ch - '0');
+            } else {
+                state = REST;
+            }
+        } else if (state == DIGITS) {
+            if (isdigit(ch)) {
+                usValue = (USHORT)(usValue * 10 + (ch - '0'));
+            } else {
+                usLast = usValue;
+                state = REST;
+            }
+        }
+    }
+    if (state == DIGITS)
+        usLast = usValue;
+    return usLast;
+}
+
+ULONG AppendLogLine(PCSZ pszLogFile, const DATETIME *pdt, PCSZ pszKind, USHORT usPages, PCSZ pszNote,
+                    USHORT *pusJob)
+{
+    std::lock_guard<std::mutex> lock(mtxLog);
+    // "r+": a missing log stays missing; only the start-up check creates it.
+    FILE *pf = fopen(pszLogFile, "r+b");
+    if (!pf)
+        return LOGAPPEND_OPEN;
+    USHORT usJob = (USHORT)(ReadLastJobNumber(pf) + 1);
+    if (ferror(pf)) {
+        fclose(pf);
+        return LOGAPPEND_OPEN;
+    }
+    CHAR szLine[LOGLINE_MAX];
+    FormatLogLine(szLine, sizeof(szLine) - 2, usJob, pdt, pszKind, usPages, pszNote);
+    // The file keeps the text-mode line end of the system it came from.
+    fseek(pf, 0, SEEK_END);
+    BOOL fFailed = fprintf(pf, "%s\r\n", szLine) < 0 || fflush(pf) != 0;
+    if (fclose(pf) != 0)
+        fFailed = TRUE;
+    if (pusJob)
+        *pusJob = usJob;
+    return fFailed ? LOGAPPEND_WRITE : LOGAPPEND_OK;
+}
+
+void AppendLogEntry(const JOBATTR *pja)
+{
+    if (fAbort)
+        return;
+    DATETIME dt;
+    if (DosGetDateTime(&dt) != NO_ERROR)
+        memset(&dt, 0, sizeof(dt));
+    CHAR szKind[LOGKIND_MAX];
+    BuildLogKind(pja->fTwoSidedScan, pja->chInput, pja->fFax, pja->chOutput, szKind);
+    CHAR szNote[LOGNOTE_MAX];
+    snprintf(szNote, sizeof(szNote), "%.*s", (int)sizeof(pja->szNote), pja->szNote);
+    switch (AppendLogLine(LOG_FILE, &dt, szKind, pja->cResult, szNote, nullptr)) {
+    case LOGAPPEND_OPEN:
+        WinPostMsg(hwndMain, UM_JOBERROR, MPFROMSHORT(ERR_LOGOPEN), 0);
+        break;
+    case LOGAPPEND_WRITE:
+        WinPostMsg(hwndMain, UM_JOBERROR, MPFROMSHORT(ERR_FILECLOSE), MPFROMP(LOGWRITE_TEXT));
+        break;
+    }
+}
+
+void AppendLogEntry(JOBATTR *pja)
+{
+    AppendLogEntry(static_cast<const JOBATTR *>(pja));
+}
 
 void CheckLogFile(HWND hwndOwner)
 {
