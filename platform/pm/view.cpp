@@ -784,7 +784,8 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
     return !hostPaths->empty();
 }
 
-void Beep() { QApplication::beep(); }
+// Before WinInitialize there is no application to beep with.
+void Beep() { if (qApp) QApplication::beep(); }
 
 void Scroll(HWND hwnd, LONG, LONG) { Invalidate(hwnd); }
 
