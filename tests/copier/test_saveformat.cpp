@@ -1,0 +1,455 @@
+// The save-format table, the "Select Filename & Format" dialog and the save
+// of pages through the table's format numbers.
+#include "copier_fixture.h"
+
+#include "copier/copier.h"
+#include "copier/saveformat.h"
+#include "copier/settings.h"
+#include "copier/tables.h"
+#include "dos/dos.h"
+#include "dos/dos_test.h"
+#include "pm/pm.h"
+#include "pm/pm_test.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+namespace {
+
+std::set<LONG> Unavailable()
+{
+    return {5, 26, 73, 79, 52, 51, 53, 15, 69, 70, 54};
+}
+
+}  // namespace
+
+TEST(SaveFormat, TableIntegrity)
+{
+    const LONG alFormats[CSAVEFORMATS] = {74, 6, 14, 50, 25, 27, 28, 29, 5, 26, 16, 73, 79, 52, 10, 21, 23, 11,
+                                          22, 24, 51, 53, 999, 56, 1, 75, 76, 55, 4, 3, 17, 15, 69, 70, 54};
+    const std::set<int> multipage = {5, 6, 7, 22, 24, 29, 32, 33};
+    const std::set<std::string> exts = {"BMP", "CAL", "TIF", "CMP", "EPS", "ICA", "IMG", "JFF", "JTF", "MAC",
+                                        "MSP", "PCL", "PCT", "PCX", "PNG", "PSD", "RAS", "TGA", "WMF", "WFX",
+                                        "WPG"};
+    for (int i = 0; i < CSAVEFORMATS; ++i) {
+        const SAVEFORMAT &r = aSaveFormats[i];
+        SCOPED_TRACE(r.szName);
+        EXPECT_EQ(r.lFormat, alFormats[i]);
+        EXPECT_GT(strlen(r.szName), 0u);
+        EXPECT_LT(strnlen(r.szName, sizeof(r.szName)), sizeof(r.szName));
+        EXPECT_NE(r.usBppMask, 0);
+        EXPECT_EQ(r.usBppMask & ~0x3f, 0);
+        EXPECT_EQ(strlen(r.szExt), 3u);
+        EXPECT_TRUE(exts.count(r.szExt));
+        EXPECT_EQ(r.fMultiPage != 0, multipage.count(i) == 1);
+        // Rows that take a quality factor are the CMP, JFIF and JTIF ones.
+        EXPECT_EQ(FormatTakesQuality(r.lFormat) != 0,
+                  std::string(r.szName).rfind("CMP", 0) == 0 || std::string(r.szName).rfind("JFIF", 0) == 0 ||
+                      std::string(r.szName).rfind("JTIF", 0) == 0);
+    }
+    EXPECT_EQ(aSaveFormats[CSAVEFORMATS].lFormat, 0);
+    EXPECT_STREQ(aSaveFormats[29].szName, "TIFF");
+    EXPECT_EQ(aSaveFormats[29].usBppMask, BPPMASK_1 | BPPMASK_8 | BPPMASK_16 | BPPMASK_24);
+    EXPECT_EQ(aSaveFormats[27].usBppMask, 0x3f & ~BPPMASK_16);
+    EXPECT_EQ(aSaveFormats[28].usBppMask, BPPMASK_8 | BPPMASK_16 | BPPMASK_24 | BPPMASK_32);
+}
+
+TEST(SaveFormat, DepthEntryChosen)
+{
+    const USHORT usBmp = BPPMASK_1 | BPPMASK_4 | BPPMASK_8 | BPPMASK_24;
+    const USHORT usTga = BPPMASK_8 | BPPMASK_16 | BPPMASK_24 | BPPMASK_32;
+    struct {
+        USHORT mask;
+        LONG bits;
+        ULONG entry;
+    } cases[] = {
+        {usBmp, 0, 0},  {usBmp, -3, 0}, {usBmp, 1, 0}, {usBmp, 8, 2},  {usBmp, 16, 3},
+        {usBmp, 24, 3}, {usBmp, 32, 3}, {usBmp, SAVEBPP_NONE, 3}, {BPPMASK_24, 1, 0},
+        {usTga, 1, 0},  {usTga, 16, 1}, {usTga, SAVEBPP_NONE, 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BitsEntryForDepth(c.mask, c.bits), c.entry) << c.mask << " " << c.bits;
+}
+
+TEST(SaveFormat, Extension)
+{
+    std::string stem255(256, 'a');  // 256 + ".TIF" + zero is one too many
+    struct {
+        std::string name;
+        ULONG row;
+        bool ok;
+        std::string result;
+    } cases[] = {
+        {"C:\\SCANS\\Quill004.TIF", 14, true, "C:\\SCANS\\Quill004.JFF"},
+        {"SCAN", 22, true, "SCAN.PCL"},
+        {"C:\\SCANS.OLD\\PAGE", 29, true, "C:\\SCANS.OLD\\PAGE.TIF"},
+        {"C:\\A.B\\c.d.e", 0, true, "C:\\A.B\\c.d.BMP"},
+        {"name.", 25, true, "name.PNG"},
+        {stem255, 29, false, stem255},                       // 255 + 4 + zero does not fit
+        {stem255.substr(1), 29, true, stem255.substr(1) + ".TIF"},
+        {stem255.substr(1) + ".X", 29, true, stem255.substr(1) + ".TIF"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CHAR sz[SAVEFILE_MAX];
+        snprintf(sz, sizeof(sz), "%s", c.name.c_str());
+        EXPECT_EQ(SetFormatExtension(sz, c.row) != 0, c.ok);
+        EXPECT_EQ(std::string(sz), c.result);
+    }
+}
+
+TEST(SaveFormat, QualityRanges)
+{
+    struct {
+        LONG format;
+        LONG q;
+        bool ok;
+    } cases[] = {
+        {26, 0, true}, {26, 1, true},   {26, 2, false},  {5, 2, true},    {5, 255, true}, {5, -9, true},
+        {5, -1, true}, {5, 0, false},   {5, 1, false},   {5, -10, false}, {5, 256, false},
+        {10, 2, true}, {10, 1, false},  {24, 255, true}, {24, 256, false}, {3, -50, true}, {999, 0, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QualityInRange(c.format, c.q) != 0, c.ok) << c.format << " " << c.q;
+}
+
+class SaveFormatDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        scratch.emplace();
+        dos::test::SetDriveMap({{'C', dir().Path()}}, 'C');
+        std::filesystem::create_directories(dir().File("SCANS"));
+        saved = settingsLive;
+        settingsLive = settingsBuiltIn;
+        settingsLive.fAppend = 1;     // keeps the proposed name as it is
+        snprintf(szSaveFile, sizeof(szSaveFile), "C:\\SCANS\\Quill004.TIF");
+    }
+    void TearDown() override
+    {
+        if (hwnd)
+            WinDestroyWindow(hwnd);
+        settingsLive = saved;
+        szSaveFile[0] = '\0';
+        // The drive state goes back to the host's folder, not the scratch one.
+        scratch.reset();
+        dos::test::ResetDriveState();
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+    void Open(USHORT usDefaultRow, LONG lBits)
+    {
+        settingsLive.usSaveFormat = usDefaultRow;
+        memset(&rec, 0, sizeof(rec));
+        rec.fi.lBitsPerPixel = lBits;
+        hwnd = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, SaveFormatDlgProc, NULLHANDLE, DLG_SAVEFORMAT, &rec);
+        ASSERT_TRUE(hwnd);
+        PmPumpMessages();
+    }
+    LONG Selection(ULONG id) const
+    {
+        return (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, id, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+    }
+    std::vector<std::string> Items(ULONG id) const
+    {
+        std::vector<std::string> items;
+        LONG c = SHORT1FROMMR(WinSendDlgItemMsg(hwnd, id, LM_QUERYITEMCOUNT, 0, 0));
+        for (LONG i = 0; i < c; ++i) {
+            char sz[64] = "";
+            WinSendDlgItemMsg(hwnd, id, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof(sz)), MPFROMP(sz));
+            items.push_back(sz);
+        }
+        return items;
+    }
+    std::string SelectedBits() const
+    {
+        LONG i = Selection(DID_SAVEBITS);
+        auto items = Items(DID_SAVEBITS);
+        return i >= 0 && i < (LONG)items.size() ? items[i] : "";
+    }
+    std::string Name() const
+    {
+        char sz[SAVEFILE_MAX] = "";
+        WinQueryDlgItemText(hwnd, DID_SAVENAME, sizeof(sz), sz);
+        return sz;
+    }
+    BOOL QualityEnabled() const { return WinIsWindowEnabled(WinWindowFromID(hwnd, DID_SAVEQUALITY)); }
+
+    const ScratchDir &dir() const { return *scratch; }
+    std::optional<ScratchDir> scratch;
+    BoxScript boxes;
+    SETTINGS saved;
+    SAVEDLGREC rec;
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    HWND hwnd = NULLHANDLE;
+};
+
+TEST_F(SaveFormatDlgTest, InitialStates)
+{
+    struct {
+        USHORT row;
+        LONG bits;
+        LONG selRow;
+        std::vector<std::string> depths;
+        std::string depth;
+        bool quality;
+        const char *name;
+    } cases[] = {
+        {29, SAVEBPP_NONE, 29, {"1 BPP", "8 BPP", "16 BPP", "24 BPP"}, "24 BPP", false, "C:\\SCANS\\Quill004.TIF"},
+        {8, 1, 9, {"1 BPP"}, "1 BPP", true, "C:\\SCANS\\Quill004.CMP"},
+        {0, 8, 0, {"1 BPP", "4 BPP", "8 BPP", "24 BPP"}, "8 BPP", false, "C:\\SCANS\\Quill004.BMP"},
+        {0, 16, 0, {"1 BPP", "4 BPP", "8 BPP", "24 BPP"}, "24 BPP", false, "C:\\SCANS\\Quill004.BMP"},
+        {22, SAVEBPP_NONE, 0, {"1 BPP", "4 BPP", "8 BPP", "24 BPP"}, "24 BPP", false, "C:\\SCANS\\Quill004.BMP"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        Open(c.row, c.bits);
+        EXPECT_EQ(Selection(DID_SAVEFORMATS), c.selRow);
+        EXPECT_EQ(Items(DID_SAVEFORMATS).size(), size_t(CSAVEFORMATS));
+        EXPECT_EQ(Items(DID_SAVEBITS), c.depths);
+        EXPECT_EQ(SelectedBits(), c.depth);
+        EXPECT_EQ(QualityEnabled() != 0, c.quality);
+        EXPECT_EQ(Name(), c.name);
+        WinDestroyWindow(hwnd);
+        hwnd = NULLHANDLE;
+    }
+}
+
+TEST_F(SaveFormatDlgTest, ChoosingJfifAndOk)
+{
+    Open(29, SAVEBPP_NONE);
+    PmSelectListItem(WinWindowFromID(hwnd, DID_SAVEFORMATS), 14);
+    PmPumpMessages();
+    EXPECT_EQ(Name(), "C:\\SCANS\\Quill004.JFF");
+    EXPECT_EQ(Items(DID_SAVEBITS), std::vector<std::string>{"24 BPP"});
+    EXPECT_TRUE(QualityEnabled());
+    PmTypeIntoSpin(WinWindowFromID(hwnd, DID_SAVEQUALITY), "40");
+    WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_STREQ(szSaveFile, "C:\\SCANS\\Quill004.JFF");
+    EXPECT_EQ(lSaveFormat, 10);
+    EXPECT_EQ(lSaveFormatRow, 14);
+    EXPECT_EQ(lSaveBits, 24);
+    EXPECT_EQ(lSaveQuality, 40);
+    EXPECT_EQ(lSaveExisting, SAVEEXIST_NEW);
+}
+
+TEST_F(SaveFormatDlgTest, ExistingFileQuestion)
+{
+    dir().Write("SCANS/Quill004.TIF", "x");
+    struct {
+        ULONG row;
+        ULONG fPcl5;
+        const char *text;
+        LONG existing;
+    } cases[] = {
+        {29, 0, "File already exists.  Append to it?", SAVEEXIST_APPEND},
+        {30, 0, "File already exists.  Overwrite it?", SAVEEXIST_OVERWRITE},
+        {30, 1, "File already exists.  Append to it?", SAVEEXIST_APPEND},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        Open(29, SAVEBPP_NONE);
+        settingsLive.cur.fPcl5 = c.fPcl5;
+        PmSelectListItem(WinWindowFromID(hwnd, DID_SAVEFORMATS), (int)c.row);
+        boxes.shown.clear();
+        WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].title, "Warning");
+        EXPECT_EQ(boxes.Shown()[0].text, c.text);
+        EXPECT_EQ(lSaveExisting, c.existing);
+        WinDestroyWindow(hwnd);
+        hwnd = NULLHANDLE;
+    }
+}
+
+// ---- saving through the table --------------------------------------------
+
+namespace {
+
+unsigned PixelRGB(const IMGBITMAP *bmp, int x, int y)
+{
+    int bpp = bmp->lBitsPerPixel;
+    std::vector<L_UCHAR> row(size_t(bmp->lWidth) * 4 + 4);
+    L_GetBitmapRow(bmp, row.data(), y, (bmp->lWidth * bpp + 7) / 8);
+    if (bpp <= 8) {
+        unsigned idx = bpp == 8 ? row[x] : bpp == 4 ? (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15
+                                                     : (row[x / 8] >> (7 - x % 8)) & 1;
+        L_RGBQUAD q;
+        L_GetBitmapColors(bmp, int(idx), 1, &q);
+        return (unsigned(q.rgbRed) << 16) | (unsigned(q.rgbGreen) << 8) | q.rgbBlue;
+    }
+    if (bpp == 16) {
+        unsigned v = row[2 * x] | (unsigned(row[2 * x + 1]) << 8);
+        unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        return (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+    }
+    const L_UCHAR *p = row.data() + x * (bpp / 8);
+    if (bmp->lOrder == ORDER_RGB)
+        return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+    return (unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | p[0];
+}
+
+// Greys in palettes, smooth colours above 8 bits: lossy rows stay near.
+void MakePage(IMGBITMAP *bmp, int bpp, int w, int h, int seed)
+{
+    ASSERT_EQ(L_CreateBitmap(bmp, TYPE_CONV, w, h, bpp, ORDER_BGR, nullptr, 0), 1);
+    if (bpp <= 8) {
+        L_RGBQUAD pal[256];
+        int n = 1 << bpp;
+        for (int i = 0; i < n; ++i) {
+            L_UCHAR g = L_UCHAR(i * 255 / (n - 1));
+            pal[i] = L_RGBQUAD{g, g, g, 0};
+        }
+        L_PutBitmapColors(bmp, 0, n, pal);
+    }
+    std::vector<L_UCHAR> row(size_t(w) * 4 + 4);
+    int cb = (w * bpp + 7) / 8;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < cb; ++x)
+            row[x] = L_UCHAR((x * 37 + y * 11 + seed * 5) & 0xff);
+        if (bpp == 16)
+            for (int x = 0; x < w; ++x) {
+                unsigned v = (unsigned((x + seed) & 31) << 10) | (unsigned(y & 31) << 5) | 7;
+                row[2 * x] = L_UCHAR(v);
+                row[2 * x + 1] = L_UCHAR(v >> 8);
+            }
+        if (bpp >= 24)
+            for (int x = 0; x < w; ++x) {
+                L_UCHAR *p = &row[x * (bpp / 8)];
+                p[0] = L_UCHAR(x * 4 + seed);
+                p[1] = L_UCHAR(y * 4);
+                p[2] = 128;
+                if (bpp == 32)
+                    p[3] = 0;
+            }
+        L_PutBitmapRow(bmp, row.data(), y, cb);
+    }
+}
+
+bool Near(const IMGBITMAP *a, const IMGBITMAP *b, int tol)
+{
+    if (a->lWidth != b->lWidth || a->lHeight != b->lHeight)
+        return false;
+    for (int y = 0; y < a->lHeight; ++y)
+        for (int x = 0; x < a->lWidth; ++x) {
+            unsigned p = PixelRGB(a, x, y), q = PixelRGB(b, x, y);
+            for (int s = 0; s < 24; s += 8)
+                if (std::abs(int((p >> s) & 255) - int((q >> s) & 255)) > tol) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " " << p << " vs " << q;
+                    return false;
+                }
+        }
+    return true;
+}
+
+void SetPageOption(LONG lPage)
+{
+    IMGFILEOPTIONS o{};
+    L_GetExtFileOption(&o);
+    o.lPageNumber = lPage;
+    L_SetExtFileOption(&o);
+}
+
+}  // namespace
+
+// Names are OS/2 paths on drive C:, which is the scratch folder.
+class SaveFormatFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scratch.emplace();
+        dos::test::SetDriveMap({{'C', scratch->Path()}}, 'C');
+    }
+    void TearDown() override
+    {
+        scratch.reset();
+        dos::test::ResetDriveState();
+    }
+    std::optional<ScratchDir> scratch;
+};
+
+TEST_F(SaveFormatFiles, EveryRowAndDepthThroughTheSavePath)
+{
+    const std::set<LONG> unavailable = Unavailable();
+    for (ULONG r = 0; r < CSAVEFORMATS; ++r) {
+        const SAVEFORMAT &row = aSaveFormats[r];
+        if (row.lFormat == SAVEFMT_PCL)
+            continue;
+        for (ULONG b = 0; b < 6; ++b) {
+            if (!(row.usBppMask & (1u << b)))
+                continue;
+            LONG bpp = BitsOfMaskBit(b);
+            SCOPED_TRACE(testing::Message() << row.szName << " " << bpp << " bpp");
+            IMGBITMAP src;
+            MakePage(&src, bpp, 45, 19, 0);
+            std::string name = "C:\\page" + std::to_string(r) + "_" + std::to_string(bpp) + "." + row.szExt;
+            L_INT rc = SaveImagePage(name.c_str(), &src, row.lFormat, bpp, 20, 0);
+            if (unavailable.count(row.lFormat)) {
+                EXPECT_EQ(rc, LERR_FORMAT_NOT_AVAILABLE);
+                L_FreeBitmap(&src);
+                continue;
+            }
+            ASSERT_EQ(rc, LSUCCESS);
+            IMGFILEINFO fi;
+            ASSERT_EQ(L_FileInfo(name.c_str(), &fi), LSUCCESS);
+            EXPECT_EQ(fi.lWidth, 45);
+            EXPECT_EQ(fi.lHeight, 19);
+            EXPECT_GE(fi.lBitsPerPixel, bpp == 32 ? 24 : bpp);
+            IMGBITMAP back;
+            ASSERT_EQ(L_LoadFile(name.c_str(), &back, 0, ORDER_BGR, LOADFILE_ALLOCATE | LOADFILE_STORE, nullptr,
+                                 nullptr), LSUCCESS);
+            EXPECT_TRUE(Near(&src, &back, FormatTakesQuality(row.lFormat) ? 60 : 0));
+            L_FreeBitmap(&src);
+            L_FreeBitmap(&back);
+        }
+    }
+}
+
+TEST_F(SaveFormatFiles, MultipageRowsAppendAndOverwriteReplaces)
+{
+    for (ULONG r = 0; r < CSAVEFORMATS; ++r) {
+        const SAVEFORMAT &row = aSaveFormats[r];
+        if (!row.fMultiPage || row.lFormat == SAVEFMT_PCL || Unavailable().count(row.lFormat))
+            continue;
+        SCOPED_TRACE(row.szName);
+        std::string name = "C:\\multi" + std::to_string(r) + "." + row.szExt;
+        IMGBITMAP pages[3];
+        for (int i = 0; i < 3; ++i) {
+            MakePage(&pages[i], 1, 40 + i, 12 + i, i);
+            ULONG ulPage = QueryAppendPage(name.c_str());
+            EXPECT_EQ(ulPage, ULONG(i + 1));
+            // A page option left from before changes nothing.
+            SetPageOption(i == 0 ? 2 : 0);
+            ASSERT_EQ(SaveImagePage(name.c_str(), &pages[i], row.lFormat, 1, 0, ulPage), LSUCCESS) << "page " << i;
+        }
+        SetPageOption(PAGE_QUERY_COUNT);
+        IMGFILEINFO fi;
+        ASSERT_EQ(L_FileInfo(name.c_str(), &fi), LSUCCESS);
+        EXPECT_EQ(fi.lTotalPages, 3);
+        for (int i = 0; i < 3; ++i) {
+            SetPageOption(i + 1);
+            IMGBITMAP back;
+            ASSERT_EQ(L_LoadFile(name.c_str(), &back, 0, ORDER_BGR, LOADFILE_ALLOCATE | LOADFILE_STORE, nullptr,
+                                 nullptr), LSUCCESS);
+            EXPECT_TRUE(Near(&pages[i], &back, 0)) << "page " << i + 1;
+            L_FreeBitmap(&back);
+        }
+        // "Overwrite it?": the next save replaces the file, even with an
+        // append page left in the options.
+        SetPageOption(2);
+        ASSERT_EQ(SaveImagePage(name.c_str(), &pages[1], row.lFormat, 1, 0, 0), LSUCCESS);
+        SetPageOption(PAGE_QUERY_COUNT);
+        ASSERT_EQ(L_FileInfo(name.c_str(), &fi), LSUCCESS);
+        EXPECT_EQ(fi.lTotalPages, 1);
+        EXPECT_EQ(fi.lWidth, 41);
+        for (IMGBITMAP &p : pages)
+            L_FreeBitmap(&p);
+    }
+}
