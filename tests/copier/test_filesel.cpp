@@ -1,0 +1,133 @@
+// File selection: the dialog each purpose opens, a running job left alone,
+// and deletion that stops at a file that cannot be deleted.
+#include "main_fixture.h"
+
+#include "copier/filesel.h"
+#include "copier/status.h"
+#include "dos/dos.h"
+#include "dos/dos_test.h"
+
+class FileSelTest : public MainDlgTest {
+protected:
+    void SetUp() override
+    {
+        MainDlgTest::SetUp();
+        dos::test::SetDriveMap({{'C', dir.Path()}}, 'C');
+        szSelectedFile[0] = '\0';
+        snprintf(szSaveDir, sizeof(szSaveDir), "C:\\");
+    }
+    void TearDown() override
+    {
+        PmSetFileDialogAnswerer(nullptr);
+        szSelectedFile[0] = '\0';
+        dos::test::ResetDriveState();
+        MainDlgTest::TearDown();
+    }
+    // Answers every dialog with the given files (none = Cancel).
+    void Answer(std::vector<std::string> files)
+    {
+        PmSetFileDialogAnswerer([this, files](const PmFileDlgCall &c, std::vector<std::string> *out) {
+            calls.push_back(c);
+            *out = files;
+            return !files.empty();
+        });
+    }
+    std::vector<PmFileDlgCall> calls;
+};
+
+TEST_F(FileSelTest, DialogOfEachPurpose)
+{
+    struct {
+        USHORT purpose;
+        ULONG fPcl5;
+        const char *title;
+        const char *start;
+    } cases[] = {
+        {CMD_OPENFILE, 1, "Select File to View", "C:\\*.*"},
+        {CMD_UNDERLAY, 1, "Select File to Underlay", "C:\\*.PCL"},
+        {CMD_UNDERLAY, 0, "Select File to Underlay", "C:\\*"},
+    };
+    Answer({});
+    for (const auto &c : cases) {
+        settingsLive.cur.fPcl5 = c.fPcl5;
+        CHAR sz[CCHMAXPATH] = "old";
+        EXPECT_EQ(SelectFile(hwndMain, c.purpose, sz), 0u);
+        EXPECT_STREQ(sz, "old");
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().title, c.title);
+        EXPECT_EQ(calls.back().fullFile, c.start);
+        EXPECT_FALSE(calls.back().fl & FDS_MULTIPLESEL);
+    }
+    // Cancel leaves a stop request; a chosen file is where the next starts.
+    fAbort = 1;
+    settingsLive.cur.fPcl5 = 1;
+    EXPECT_EQ(SelectFilesToPrint(hwndMain, CMD_FAXFILE), 0u);
+    EXPECT_EQ(fAbort, 1u);
+    EXPECT_EQ(calls.back().title, "Select File/s to Fax");
+    EXPECT_EQ(calls.back().fullFile, "C:\\*.PCL");
+    EXPECT_TRUE(calls.back().fl & FDS_MULTIPLESEL);
+    Answer({"C:\\A.TIF"});
+    EXPECT_EQ(SelectFile(hwndMain, CMD_OPENFILE, nullptr), 1u);
+    EXPECT_STREQ(szSelectedFile, "C:\\A.TIF");
+    EXPECT_EQ(fAbort, 0u);
+    Answer({});
+    SelectFile(hwndMain, CMD_UNDERLAY, nullptr);
+    EXPECT_EQ(calls.back().fullFile, "C:\\A.TIF");
+}
+
+TEST_F(FileSelTest, RunningJobKeepsItsStopAndBusyControls)
+{
+    cJobThreads = 1;
+    fAbort = 1;
+    EnableJobControls(hwndMain, FALSE, 0);
+    Answer({"C:\\B.TIF"});
+    EXPECT_EQ(SelectFile(hwndMain, CMD_VIEWOPEN, nullptr), 1u);
+    EXPECT_EQ(fAbort, 1u);
+    EXPECT_TRUE(WinIsWindowEnabled(Ctl(CMD_STOP)));
+    cJobThreads = 0;
+}
+
+TEST_F(FileSelTest, DeleteStopsAtAnUndeletableFile)
+{
+    for (const char *n : {"ONE.TIF", "TWO.TIF", "THREE.TIF"})
+        dir.Write(n, "x");
+    FILESTATUS3 fs;
+    ASSERT_EQ(DosQueryPathInfo("C:\\TWO.TIF", FIL_STANDARD, &fs, sizeof(fs)), NO_ERROR);
+    fs.attrFile |= FILE_READONLY;
+    ASSERT_EQ(DosSetPathInfo("C:\\TWO.TIF", FIL_STANDARD, &fs, sizeof(fs), 0), NO_ERROR);
+
+    Answer({"C:\\ONE.TIF", "C:\\TWO.TIF", "C:\\THREE.TIF"});
+    DeleteSelectedFiles(hwndMain);
+    EXPECT_FALSE(dir.Exists("ONE.TIF"));
+    EXPECT_TRUE(dir.Exists("TWO.TIF"));
+    EXPECT_TRUE(dir.Exists("THREE.TIF"));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].title, "FILE ERROR");
+    EXPECT_NE(boxes.Shown()[0].text.find("Error deleting C:\\TWO.TIF file: return code = 5."), std::string::npos);
+    EXPECT_EQ(Text(Ctl(DID_STATUSLINE)), "File delete error.");
+    EXPECT_EQ(fAbort, 0u);
+    EXPECT_STREQ(settingsLive.szSavePath, "C:");
+
+    Answer({"C:\\THREE.TIF"});
+    DeleteSelectedFiles(hwndMain);
+    EXPECT_FALSE(dir.Exists("THREE.TIF"));
+    EXPECT_EQ(Text(Ctl(DID_STATUSLINE)), "File ...C:\\THREE.TIF deleted.");
+}
+
+TEST(FileSel, DeletedTexts)
+{
+    struct {
+        ULONG c;
+        const char *last;
+        const char *text;
+    } cases[] = {
+        {1, "C:\\SCANS\\Quill001.TIF", "File ...\\SCANS\\Quill001.TIF deleted."},   // 21: from the third on
+        {1, "C:\\SCANS\\Quill1.TIF", "File ...C:\\SCANS\\Quill1.TIF deleted."},    // 19: whole
+        {3, "C:\\X", "3 files deleted."},
+    };
+    for (const auto &c : cases) {
+        CHAR sz[80];
+        BuildDeletedText(c.c, c.last, sz, sizeof(sz));
+        EXPECT_STREQ(sz, c.text);
+    }
+}
