@@ -1,6 +1,7 @@
 // The main program's dialogs, menu, strings, help table and icon.
 #include "resources/quillmar_res.h"
 #include "resources/copier_ui_res.h"
+#include "resources/files_res.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ const PMRES_DLGITEM aMainItems[] = {
 const PMRES_DIALOG aDialogs[] = {
     {DLG_MAIN, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_HIDEBUTTON | FCF_TASKLIST | FCF_ICON | FCF_DLGBORDER,
      "Quillmar/2", 0, 0, 330, 188, "8.Helv", FALSE, NOPP, aMainItems, PMRES_COUNT(aMainItems)},
-    dlgSettingsPanel, dlgAbout, dlgLeadVersion,
+    dlgSettingsPanel, dlgAbout, dlgLeadVersion, dlgNextPage, dlgSaveFormat,
 };
 
 const PMRES_MENUITEM aFile[] = {
