@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 static_assert(std::endian::native == std::endian::little, "the word scans read bytes low first");
 
@@ -79,6 +82,16 @@ ULONG SignificantBytes(const BYTE *p, ULONG cb)
 ULONG FindRepeat(const BYTE *p, ULONG from, ULONG n)
 {
     ULONG i = from;
+#ifdef __SSE2__
+    for (; i + 18 <= n; i += 16) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(p + i));
+        __m128i b = _mm_loadu_si128((const __m128i *)(p + i + 1));
+        __m128i c = _mm_loadu_si128((const __m128i *)(p + i + 2));
+        int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c)));
+        if (mask)
+            return i + (ULONG)std::countr_zero((unsigned)mask);
+    }
+#endif
     for (; i + 10 <= n; i += 8) {
         uint64_t a = Load64(p + i), b = Load64(p + i + 1), c = Load64(p + i + 2);
         uint64_t z = ZeroBytes((a ^ b) | (b ^ c));
@@ -106,8 +119,16 @@ ULONG RunEnd(const BYTE *p, ULONG from, ULONG n)
     return i;
 }
 
-PBYTE PutLiteral(PBYTE o, const BYTE *p, ULONG cb)
+// pbLimit: end of the readable input.  The output always has 16 bytes of
+// room past what it will hold (PCL_ENCODEROOM), so a short literal may be
+// copied as one 16-byte block.
+PBYTE PutLiteral(PBYTE o, const BYTE *p, ULONG cb, const BYTE *pbLimit)
 {
+    if (cb - 1 < 16 && p + 16 <= pbLimit) {   // 1 to 16 bytes
+        *o++ = (BYTE)(cb - 1);
+        memcpy(o, p, 16);
+        return o + cb;
+    }
     for (; cb >= 128; cb -= 128, p += 128) {
         *o++ = 127;
         memcpy(o, p, 128);
@@ -295,7 +316,7 @@ ULONG EncodePackBits(PBYTE pbOut, const BYTE *pbIn, ULONG n)
         ULONG iRun = FindRepeat(pbIn, i, n);
         if (iRun == n)
             break;
-        o = PutLiteral(o, pbIn + iLiteral, iRun - iLiteral);
+        o = PutLiteral(o, pbIn + iLiteral, iRun - iLiteral, pbIn + n);
         ULONG iEnd = RunEnd(pbIn, iRun, n);
         ULONG cRepeat = iEnd - iRun;
         BYTE b = pbIn[iRun];
@@ -313,7 +334,7 @@ ULONG EncodePackBits(PBYTE pbOut, const BYTE *pbIn, ULONG n)
         }
         i = iEnd;
     }
-    o = PutLiteral(o, pbIn + iLiteral, n - iLiteral);
+    o = PutLiteral(o, pbIn + iLiteral, n - iLiteral, pbIn + n);
     return (ULONG)(o - pbOut);
 }
 

@@ -26,7 +26,8 @@ struct PCLRASTER {
 #define PCL_ENDPAGE (-1)
 #define PCL_ROWFAILED (-1)
 
-// The largest output of either encoder for n input bytes.
+// Room the encoders need for n input bytes: their largest output plus the
+// slack they write into.
 #define PCL_ENCODEROOM(n) ((n) + (n) / 8 + 16)
 
 // 0 when the page was written, non-zero after a reported failure (the

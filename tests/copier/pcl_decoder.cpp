@@ -20,7 +20,9 @@ struct Reader {
     int row = 0;
     std::vector<uint8_t> seed;
 
-    explicit Reader(const std::string &s) : in(s) {}
+    bool strict;
+
+    Reader(const std::string &s, bool fStrict) : in(s), strict(fStrict) {}
 
     void Fail(const std::string &why)
     {
@@ -156,7 +158,7 @@ struct Reader {
         if (key == "*tR") { if (inRaster) Fail("resolution inside raster"); res = n; return; }
         if (key == "*rS") { width = n; return; }
         if (key == "*rT") { height = n; return; }
-        if (key == "*rF") { if (n != 0) Fail("presentation mode not 0"); return; }
+        if (key == "*rF") { if (n != 0 && strict) Fail("presentation mode not 0"); return; }
         if (key == "*rA") { StartRaster(); return; }
         if (key == "*rB" || key == "*rC") {
             if (!inRaster) Fail("raster end outside raster");
@@ -167,7 +169,8 @@ struct Reader {
         if (key == "&lX") { copies = n; return; }
         if (key == "&lE" || key == "&aL" || key == "&fS" || key == "*pX" || key == "*pY")
             return;
-        Fail(std::string("unknown sequence ESC ") + key);
+        if (strict)
+            Fail(std::string("unknown sequence ESC ") + key);
     }
 
     void Escape()
@@ -225,9 +228,9 @@ struct Reader {
 
 }  // namespace
 
-PclDocument DecodePcl(const std::string &bytes)
+PclDocument DecodePcl(const std::string &bytes, bool strict)
 {
-    Reader r(bytes);
+    Reader r(bytes, strict);
     r.Run();
     return r.doc;
 }

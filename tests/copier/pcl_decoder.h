@@ -28,7 +28,10 @@ struct PclDocument {
     std::string error;               // first problem found; empty = clean
 };
 
-PclDocument DecodePcl(const std::string &bytes);
+// strict: every sequence must be one this system writes (presentation mode
+// 0, no unknown commands); otherwise unknown sequences are skipped, so that
+// other writers' files can be read.
+PclDocument DecodePcl(const std::string &bytes, bool strict = true);
 
 // The same page as rows of bytes, for comparing with a bitmap.
 std::vector<std::vector<uint8_t>> DecodeSingleRaster(const std::string &bytes, std::string *error);
