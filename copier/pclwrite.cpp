@@ -3,6 +3,7 @@
 
 #include "copier/copier.h"
 #include "copier/messages.h"
+#include "copier/printers.h"
 #include "dos/dos.h"
 
 #include "copier/errors.h"
@@ -477,6 +478,8 @@ BOOL GetOutputRow(const JOBATTR *pja, ULONG cOut, ULONG j, PBYTE pb, PBYTE pbMer
 
 ULONG WritePclPage(JOBATTR *pja, PCSZ pszFile)
 {
+    // The job log printout follows the copy printer.
+    snprintf(szPort, sizeof szPort, "%s", szCopyPort);
     const ULONG cbLine = pja->cbLine;
     const ULONG cbRow = std::min<ULONG>(pja->cbPixelLine, cbLine);
     // At full size and above the scanner's left edge is dropped.

@@ -4,19 +4,50 @@
 #include "pcl_decoder.h"
 
 #include "copier/copier.h"
+#include "copier/errors.h"
+#include "copier/messages.h"
 #include "copier/job.h"
 #include "copier/pclwrite.h"
 #include "copier/scan.h"
 #include "dos/dos.h"
 #include "dos/dos_test.h"
 #include "imaging/l_lib.h"
+#include "pm/pm.h"
+#include "pm/pm_test.h"
 
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// What the page writer posted to the main dialog, texts as they arrived.
+struct Posted {
+    ULONG msg;
+    ULONG ul1, ul2;
+    std::string text;
+    bool operator==(const Posted &) const = default;
+};
+std::vector<Posted> *pPosted;
+
+MRESULT EXPENTRY SinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == UM_JOBERROR || msg == UM_SAVINGFILE || msg == UM_PAGEPROCESSED) {
+        Posted p{msg, (ULONG)(uintptr_t)mp1, (ULONG)(uintptr_t)mp2, ""};
+        MPARAM mpText = msg == UM_SAVINGFILE ? mp1 : msg == UM_JOBERROR && ErrorCarriesText(SHORT1FROMMP(mp1)) ? mp2 : 0;
+        if (mpText) {
+            p.text = (const char *)mpText;
+            (msg == UM_SAVINGFILE ? p.ul1 : p.ul2) = 0;
+            FreePostedText(mpText);
+        }
+        if (pPosted)
+            pPosted->push_back(p);
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 std::string Esc(const std::string &s) { return "\x1B" + s; }
 std::string Str(const Bytes &b) { return std::string(b.begin(), b.end()); }
@@ -26,6 +57,15 @@ protected:
     void SetUp() override
     {
         dos::test::SetDriveMap({{'C', dir.Path()}, {'X', "/dev"}}, 'C');
+        if (!hab)
+            hab = WinInitialize(0);
+        static HMQ hmq = WinCreateMsgQueue(hab, 0);
+        (void)hmq;
+        WinRegisterClass(hab, "PclTestSink", SinkProc, 0, 0);
+        hwndSaved = hwndMain;
+        hwndMain = WinCreateWindow(HWND_OBJECT, "PclTestSink", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1,
+                                   nullptr, nullptr);
+        pPosted = &posted;
         fAbort = 0;
         memset(&bm, 0, sizeof bm);
         pScanBitmap = &bm;
@@ -35,6 +75,10 @@ protected:
         if (bm.bFlags & BMF_ALLOCATED)
             L_FreeBitmap(&bm);
         pScanBitmap = nullptr;
+        PmPumpMessages();
+        pPosted = nullptr;
+        WinDestroyWindow(hwndMain);
+        hwndMain = hwndSaved;
         fAbort = 0;
         dos::test::ClearInjectedFailures();
         dos::test::ResetDriveState();
@@ -86,8 +130,16 @@ protected:
         return hf;
     }
 
+    std::vector<Posted> Reports()
+    {
+        PmPumpMessages();
+        return std::exchange(posted, {});
+    }
+
     ScratchDir dir;
     IMGBITMAP bm;
+    HWND hwndSaved = 0;
+    std::vector<Posted> posted;
 };
 
 std::string PageStart(int res, int rows, int width)
@@ -373,26 +425,41 @@ TEST_F(PclTest, AppendedPagesAreSeparateSheets)
     EXPECT_EQ(DecodePcl(dir.Read("SCANS.PCL")).sheets.size(), 1u);
 }
 
-TEST_F(PclTest, FailuresAreReported)
+TEST_F(PclTest, ReportsReachTheMainDialog)
 {
     std::mt19937 rng(7);
     JOBATTR ja = Job(RandomPage(rng, 638, 400), 300);
+    ja.cPages = 4;
+    DosClose(Open("X:\\full"));   // opens; only its writes fail
+    const Posted start = {UM_SAVINGFILE, 0, 0, ""};
     struct Case {
         const char *name;
+        char chOutput;
         PCSZ pszFile;
+        ULONG ulResult;
+        std::vector<Posted> reports;
     } cases[] = {
-        {"disk full", "X:\\full"},
-        {"no such folder", "C:\\NOWHERE\\PAGE.PCL"},
+        {"page file", JOBOUT_PRINT, "PAGE.PCL", 0, {start, {UM_PAGEPROCESSED, 1, 4, ""}}},
+        {"scan to file", JOBOUT_FILE, "C:\\SAVED.PCL", 0, {start, {UM_SAVINGFILE, 0, 1, ""}}},
+        {"disk full", JOBOUT_PRINT, "X:\\full", 1,
+         {start, {UM_JOBERROR, ERR_FILECLOSE, 0,
+                  "Write error: X:\\full file, return code = 112 (Disk full).  Position = 12."}}},
+        {"no such folder", JOBOUT_FILE, "C:\\NOWHERE\\PAGE.PCL", 1,
+         {{UM_JOBERROR, ERR_FILEOPEN, 0,
+           "Couldn't open C:\\NOWHERE\\PAGE.PCL file with wb parameter; position 10; reason: Path not found"}}},
     };
-    DosClose(Open("X:\\full"));   // opens; only its writes fail
-    for (const Case &c : cases) {
+    for (Case &c : cases) {
         SCOPED_TRACE(c.name);
+        for (Posted &p : c.reports)
+            if (p.msg == UM_SAVINGFILE)
+                p.text = c.pszFile;
         ja.fCancel = 0;
-        EXPECT_EQ(WritePclPage(&ja, c.pszFile), 1u);
-        EXPECT_EQ(ja.fCancel, 1u);
+        ja.chOutput = c.chOutput;
+        EXPECT_EQ(WritePclPage(&ja, c.pszFile), c.ulResult);
+        EXPECT_EQ(ja.fCancel, c.ulResult);
+        EXPECT_EQ(Reports(), c.reports);
     }
-    // The encoder holds no half page afterwards: the next page is whole.
-    ja.fCancel = 0;
+    // The encoder holds no half page after a failure: the next page is whole.
     ASSERT_EQ(WritePclPage(&ja, "AFTER.PCL"), 0u);
     EXPECT_EQ(DecodePcl(dir.Read("AFTER.PCL")).error, "");
 }
