@@ -143,31 +143,46 @@ PBYTE PutLiteral(PBYTE o, const BYTE *p, ULONG cb, const BYTE *pbLimit)
     return o;
 }
 
-// First i >= from where row and seed differ (or w), then where they agree.
-ULONG NextDiffer(const BYTE *pbSeed, const BYTE *pbRow, ULONG from, ULONG w)
+// Bit k set when byte k of row and seed differ, for cb <= 64 bytes.
+uint64_t DifferMask(const BYTE *pbSeed, const BYTE *pbRow, ULONG cb)
 {
-    ULONG i = from;
-    for (; i + 8 <= w; i += 8) {
-        uint64_t x = Load64(pbRow + i) ^ Load64(pbSeed + i);
-        if (x)
-            return i + (std::countr_zero(x) >> 3);
+    uint64_t mask = 0;
+    ULONG i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= cb; i += 16) {
+        __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(pbSeed + i)),
+                                    _mm_loadu_si128((const __m128i *)(pbRow + i)));
+        mask |= (uint64_t)(~(unsigned)_mm_movemask_epi8(eq) & 0xFFFFu) << i;
     }
-    while (i < w && pbRow[i] == pbSeed[i])
-        i++;
-    return i;
+#endif
+    for (; i < cb; i++)
+        mask |= (uint64_t)(pbSeed[i] != pbRow[i]) << i;
+    return mask;
 }
 
-ULONG NextSame(const BYTE *pbSeed, const BYTE *pbRow, ULONG from, ULONG w)
+// Row bytes iStart to iEnd as delta commands of up to 8 bytes; the output
+// has the encoders' slack, so whole 8-byte blocks are copied where the row
+// allows it.
+PBYTE PutReplacement(PBYTE o, ULONG ulOffset, const BYTE *pbRow, ULONG iStart, ULONG iEnd, ULONG cbWidth)
 {
-    ULONG i = from;
-    for (; i + 8 <= w; i += 8) {
-        uint64_t z = ZeroBytes(Load64(pbRow + i) ^ Load64(pbSeed + i));
-        if (z)
-            return i + (std::countr_zero(z) >> 3);
+    for (ULONG i = iStart; i < iEnd;) {
+        ULONG k = std::min<ULONG>(iEnd - i, 8);
+        *o++ = (BYTE)(((k - 1) << 5) | std::min<ULONG>(ulOffset, 31));
+        if (ulOffset >= 31) {
+            ULONG e = ulOffset - 31;
+            for (; e >= 255; e -= 255)
+                *o++ = 255;
+            *o++ = (BYTE)e;
+        }
+        if (i + 8 <= cbWidth)
+            memcpy(o, pbRow + i, 8);
+        else
+            memcpy(o, pbRow + i, k);
+        o += k;
+        i += k;
+        ulOffset = 0;
     }
-    while (i < w && pbRow[i] != pbSeed[i])
-        i++;
-    return i;
+    return o;
 }
 
 enum { METHOD_NONE = -1 };
@@ -342,29 +357,34 @@ ULONG EncodePackBits(PBYTE pbOut, const BYTE *pbIn, ULONG n)
 ULONG EncodeDeltaRow(PBYTE pbOut, const BYTE *pbSeed, const BYTE *pbRow, ULONG cbWidth)
 {
     PBYTE o = pbOut;
-    ULONG iLast = 0;
-    for (;;) {
-        ULONG iStart = NextDiffer(pbSeed, pbRow, iLast, cbWidth);
-        if (iStart >= cbWidth)
-            break;
-        ULONG iEnd = NextSame(pbSeed, pbRow, iStart + 1, cbWidth);
-        ULONG ulOffset = iStart - iLast;
-        for (ULONG i = iStart; i < iEnd;) {
-            ULONG k = std::min<ULONG>(iEnd - i, 8);
-            *o++ = (BYTE)(((k - 1) << 5) | std::min<ULONG>(ulOffset, 31));
-            if (ulOffset >= 31) {
-                ULONG e = ulOffset - 31;
-                for (; e >= 255; e -= 255)
-                    *o++ = 255;
-                *o++ = (BYTE)e;
+    ULONG iLast = 0;            // end of the previous replacement run
+    const ULONG kNone = 0xFFFFFFFFu;
+    ULONG iRun = kNone;         // start of the run being gathered
+    for (ULONG ibBase = 0; ibBase < cbWidth; ibBase += 64) {
+        ULONG cb = std::min<ULONG>(64, cbWidth - ibBase);
+        uint64_t fDiffer = DifferMask(pbSeed + ibBase, pbRow + ibBase, cb);
+        uint64_t fValid = cb == 64 ? ~0ull : (1ull << cb) - 1;
+        ULONG bit = 0;
+        while (bit < cb) {
+            if (iRun == kNone) {
+                uint64_t m = fDiffer >> bit;
+                if (!m)
+                    break;
+                bit += (ULONG)std::countr_zero(m);
+                iRun = ibBase + bit;
+            } else {
+                uint64_t m = (~fDiffer & fValid) >> bit;
+                if (!m)
+                    break;   // the run goes on into the next block
+                bit += (ULONG)std::countr_zero(m);
+                o = PutReplacement(o, iRun - iLast, pbRow, iRun, ibBase + bit, cbWidth);
+                iLast = ibBase + bit;
+                iRun = kNone;
             }
-            memcpy(o, pbRow + i, k);
-            o += k;
-            i += k;
-            ulOffset = 0;
         }
-        iLast = iEnd;
     }
+    if (iRun != kNone)
+        o = PutReplacement(o, iRun - iLast, pbRow, iRun, cbWidth, cbWidth);
     return (ULONG)(o - pbOut);
 }
 
@@ -444,7 +464,7 @@ const char *ReasonText(APIRET rc)
 // repeated to the horizontal one.
 ULONG OutputRows(const JOBATTR *pja)
 {
-    if (pja->usResY == pja->usResX || pja->usResY == 0 || pja->cLines == 0)
+    if (pja->usResY == pja->usResX || pja->usResX == 0 || pja->usResY == 0 || pja->cLines == 0)
         return pja->cLines;
     uint64_t c = ((uint64_t)pja->cLines * pja->usResX + pja->usResY / 2) / pja->usResY;
     return (ULONG)std::max<uint64_t>(c, 1);
@@ -570,13 +590,19 @@ ULONG WritePclPage(JOBATTR *pja, PCSZ pszFile)
     if (rcWrite || fGetFailed) {
         // Take the broken page back out, so an appended file keeps its whole pages.
         DosSetFileSize(hf, ibPageStart);
-        if (fGetFailed)
+        if (fGetFailed) {
             snprintf(szText, sizeof szText, "L_GetBitmapRow returned %d", (int)lGetResult);
-        else
+            PostJobErrorText(ERR_IMAGELIB, szText);
+        } else if (rcWrite == ERROR_NOT_ENOUGH_MEMORY) {
+            // The encoder's buffers: as serious as the row buffer.
+            PostErrorNumber(ERR_ALLOC, 0);
+            fAbort = 1;
+        } else {
             snprintf(szText, sizeof szText,
                      "Write error: %s file, return code = %lu (%s).  Position = 12.", pszFile,
                      (unsigned long)rcWrite, ReasonText(rcWrite));
-        PostJobErrorText(fGetFailed ? ERR_IMAGELIB : ERR_FILECLOSE, szText);
+            PostJobErrorText(ERR_FILECLOSE, szText);
+        }
         pja->fCancel = 1;
         ulResult = 1;
     } else {

@@ -286,6 +286,32 @@ TEST(PclEncoders, DeltaRow)
     }
 }
 
+// Both encoders against the reader on random rows of every length up to
+// 200 bytes: runs, noise and rows a few bytes off their seed.
+TEST(PclEncoders, ReaderDecodesWhatTheyWrite)
+{
+    std::mt19937 rng(42);
+    for (ULONG w = 1; w <= 200; w++) {
+        SCOPED_TRACE(w);
+        Bytes seed(w), row(w);
+        for (ULONG i = 0; i < w; i++) {
+            seed[i] = (uint8_t)(rng() % 4 ? 0 : rng());
+            row[i] = rng() % 3 ? seed[i] : (uint8_t)(rng() % 2 ? rng() : seed[(i + 1) % w]);
+        }
+        Bytes packed(PCL_ENCODEROOM(w)), delta(PCL_ENCODEROOM(w));
+        packed.resize(EncodePackBits(packed.data(), row.data(), w));
+        delta.resize(EncodeDeltaRow(delta.data(), seed.data(), row.data(), w));
+        std::string n = std::to_string(w);
+        std::string pcl = Esc("*r0f3t" + std::to_string(w * 8) + "s1A") + Esc("*b0m" + n + "W") + Str(seed) +
+                          Esc("*b3m" + std::to_string(delta.size()) + "W") + Str(delta) +
+                          Esc("*b2m" + std::to_string(packed.size()) + "W") + Str(packed) + Esc("*rB") + "\f";
+        PclDocument doc = DecodePcl(pcl);
+        ASSERT_EQ(doc.error, "");
+        ASSERT_EQ(doc.sheets.size(), 1u);
+        EXPECT_EQ(doc.sheets[0].rows, (std::vector<Bytes>{seed, row, row}));
+    }
+}
+
 // Pages with text-like runs, repeated rows, blank bands and noise.
 std::vector<Bytes> RandomPage(std::mt19937 &rng, size_t cbLine, size_t cRows)
 {
