@@ -5,6 +5,9 @@
 #include "copier/settings.h"
 #include "copier/status.h"
 #include "copier/tables.h"
+#include "copier/workermsg.h"
+#include "copier/filesel.h"
+#include "copier/saveformat.h"
 
 #include "common/common.h"
 #include "dos/dos.h"
@@ -79,13 +82,21 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
         WinDlgBox(HWND_DESKTOP, hwnd, LeadVersionDlgProc, NULLHANDLE, DLG_LEADVERSION, nullptr);
         return TRUE;
 
+    case CMD_SCANTOFILE:
+        if (RunSaveFormatDlg(hwnd))
+            StartJob(CMD_SCANTOFILE);
+        return TRUE;
+    case CMD_PRINTFILE:
+    case CMD_FAXFILE:
+        SelectFilesToPrint(hwnd, usCmd);
+        return TRUE;
+    case CMD_DELETEFILES:
+        DeleteSelectedFiles(hwnd);
+        return TRUE;
+
     // Not built yet; each does nothing until its dialog exists.
-    case CMD_SCANTOFILE:       // save-format dialog, then StartJob(CMD_SCANTOFILE)
-    case CMD_PRINTFILE:        // file selection for Print File
-    case CMD_FAXFILE:          // file selection for Fax File
     case CMD_PRINTER:          // Select Printer dialog, then the current block's printer
     case CMD_OPENFILE:         // file selection, then the viewer loads the file
-    case CMD_DELETEFILES:      // deletion of saved files
     case CMD_VIEWLOG:          // log dialogs
     case CMD_LOGNOTE:
     case CMD_ALLJOBSETTINGS:   // job-type settings dialogs 106..112
@@ -242,6 +253,12 @@ MRESULT EXPENTRY MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case UM_SHOWSTARTWINDOW:
         ShowStartWindow(hwnd, LONGFROMMP(mp1) != 0);
         return 0;
+
+    default:
+        // The workers' reports and the ends of jobs.
+        if (HandleWorkerMessage(hwnd, msg, mp1, mp2))
+            return 0;
+        break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
