@@ -2,6 +2,7 @@
 #include "copier/print.h"
 
 #include "copier_fixture.h"
+#include "dos/dos_test.h"
 
 #include <cstring>
 #include <string>
@@ -264,6 +265,7 @@ APIRET SetTypeEa(const char *pszPath, USHORT usType, const std::string &text)
 TEST(PrintFileMode, ByExtensionLibraryAttributeAndFirstBytes)
 {
     ScratchDir dir;
+    dos::test::SetDriveMap({{'C', dir.Path()}}, 'C');
     IMGBITMAP bmp;
     ASSERT_EQ(L_CreateBitmap(&bmp, TYPE_CONV, 16, 8, 1, ORDER_RGB, nullptr, 0), LSUCCESS);
     ASSERT_EQ(L_SaveBitmap("PAGE.TMP", &bmp, LFMT_OS2_2, 1, 0), LSUCCESS);
@@ -302,6 +304,7 @@ TEST(PrintFileMode, ByExtensionLibraryAttributeAndFirstBytes)
         IMGFILEINFO fi;
         EXPECT_EQ(PrintFileModeOf(c.file, &fi), c.ulMode);
     }
+    dos::test::ResetDriveState();
 }
 
 }  // namespace

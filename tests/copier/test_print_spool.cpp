@@ -1,0 +1,526 @@
+// Print jobs through the real spooler: the directory spool and a private
+// CUPS scheduler on loopback with a recording backend.
+#include "copier/copier.h"
+#include "copier/messages.h"
+#include "copier/print.h"
+#include "copier/settings.h"
+
+#include "copier_fixture.h"
+#include "dos/dos_test.h"
+#include "pm/pm_test.h"
+#include "spooler/host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const fs::path &p, const std::string &bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+int Run(std::vector<std::string> argv, std::string *pOut = nullptr)
+{
+    std::vector<char *> args;
+    for (auto &a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, size_t(n));
+    close(fds[0]);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (pOut)
+        *pOut = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WaitUntil(const std::function<bool()> &cond)
+{
+    for (int i = 0; i < 400 && !cond(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return cond();
+}
+
+int PdfPages(const std::string &bytes, const fs::path &scratch)
+{
+    fs::path p = scratch / "check.pdf";
+    WriteAll(p, bytes);
+    std::string out;
+    if (Run({"pdfinfo", p.string()}, &out) != 0)
+        return -1;
+    auto at = out.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 6);
+}
+
+// A private scheduler with its own folders on a free loopback port; the
+// recording backend keeps each job's argv and data.
+class PrivateCupsd {
+public:
+    explicit PrivateCupsd(const fs::path &root) : dir(root)
+    {
+        unsetenv("PRINTER");
+        unsetenv("LPDEST");
+        for (const char *sub : {"sb/backend", "spool", "cache", "state", "tmp", "logs", "out"})
+            fs::create_directories(dir / sub);
+        fs::create_directory_symlink("/usr/lib/cups/daemon", dir / "sb/daemon");
+        fs::create_directory_symlink("/usr/lib/cups/filter", dir / "sb/filter");
+        fs::copy_file(fs::path(QM_TEST_DATA) / "spooler/rec", dir / "sb/backend/rec");
+        chmod((dir / "sb/backend/rec").c_str(), 0700);
+        chmod((dir / "out").c_str(), 0777);
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+            getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+        close(s);
+        const std::string d = dir.string();
+        WriteAll(dir / "cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port) +
+                                         "\nBrowsing Off\nWebInterface No\nLogLevel warn\nDefaultAuthType None\n"
+                                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                         "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+                                         "  </Limit>\n</Policy>\n");
+        WriteAll(dir / "cups-files.conf",
+                 "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
+                     "/state\nTempDir " + d + "/tmp\nServerBin " + d + "/sb\nDataDir /usr/share/cups\nAccessLog " +
+                     d + "/logs/access_log\nErrorLog " + d + "/logs/error_log\nPageLog " + d +
+                     "/logs/page_log\nFileDevice Yes\nSandboxing Relaxed\n");
+        std::string conf = d + "/cupsd.conf", files = d + "/cups-files.conf";
+        std::vector<char *> argv = {const_cast<char *>("/usr/sbin/cupsd"), const_cast<char *>("-f"),
+                                    const_cast<char *>("-c"), conf.data(), const_cast<char *>("-s"),
+                                    files.data(), nullptr};
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        WaitUntil([&] { return Run({"lpstat", "-h", Server(), "-r"}) == 0; });
+    }
+    ~PrivateCupsd()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status;
+            waitpid(pid, &status, 0);
+        }
+    }
+    std::string Server() const { return "127.0.0.1:" + std::to_string(port); }
+    int Admin(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"lpadmin", "-h", Server()});
+        return Run(args);
+    }
+    std::string Uri() const { return "rec:" + (dir / "out").string(); }
+    // Finished jobs by id: copies and data.
+    std::map<int, std::pair<int, std::string>> Jobs() const
+    {
+        std::map<int, std::pair<int, std::string>> jobs;
+        for (auto &e : fs::directory_iterator(dir / "out")) {
+            if (e.path().extension() != ".args")
+                continue;
+            std::istringstream lines(ReadAll(e.path()));
+            std::vector<std::string> args;
+            for (std::string l; std::getline(lines, l);)
+                args.push_back(l);
+            int id = std::atoi(e.path().stem().c_str());
+            jobs[id] = {args.size() > 3 ? std::atoi(args[3].c_str()) : 0,
+                        ReadAll(dir / "out" / (std::to_string(id) + ".data"))};
+        }
+        return jobs;
+    }
+    pid_t pid = -1;
+
+private:
+    fs::path dir;
+    int port = 0;
+};
+
+struct Msg {
+    ULONG msg;
+    ULONG mp1, mp2;
+    std::string text;
+};
+std::vector<Msg> *pMsgs;
+
+MRESULT EXPENTRY SinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg > WM_USER && msg <= WM_USER + 40 && pMsgs) {
+        Msg m{msg, ULONG(uintptr_t(mp1)), ULONG(uintptr_t(mp2)), ""};
+        if (msg == UM_JOBERROR && ErrorCarriesText(SHORT1FROMMP(mp1))) {
+            m.text = static_cast<const char *>(PVOIDFROMMP(mp2));
+            FreePostedText(mp2);
+        } else if (msg == UM_READINGFILE || msg == UM_SETINFOTEXT) {
+            m.text = static_cast<const char *>(PVOIDFROMMP(mp1));
+            FreePostedText(mp1);
+        }
+        pMsgs->push_back(m);
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+struct Doc {
+    int copies;
+    std::string data;
+};
+
+enum class Spool { Directory, Cups };
+
+class PrintJob : public ::testing::TestWithParam<Spool> {
+protected:
+    void SetUp() override
+    {
+        fAbort = 0;
+        dos::test::SetDriveMap({{'C', dir.Path()}}, 'C');
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        WinRegisterClass(hab, "PrintTestSink", SinkProc, 0, 0);
+        hwndMain = WinCreateWindow(HWND_OBJECT, "PrintTestSink", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1,
+                                   nullptr, nullptr);
+        ASSERT_TRUE(hwndMain);
+        pMsgs = &msgs;
+        spooler::Config config;
+        if (GetParam() == Spool::Cups) {
+            cupsd = std::make_unique<PrivateCupsd>(fs::path(dir.Path()) / "cups");
+            ASSERT_GT(cupsd->pid, 0);
+            ASSERT_EQ(cupsd->Admin({"-p", "Office", "-E", "-v", cupsd->Uri(), "-D", "Office laser"}), 0);
+            ASSERT_EQ(cupsd->Admin({"-p", "Other", "-E", "-v", cupsd->Uri(), "-D", "Other laser"}), 0);
+            ASSERT_EQ(cupsd->Admin({"-d", "Office"}), 0);
+            config.backend = spooler::Config::Backend::Cups;
+            config.cupsServer = cupsd->Server();
+            queue = "Office";
+        } else {
+            config.directory = dir.File("spool");
+            queue = "Copier";
+        }
+        spooler::Configure(config);
+        settingsLive = settingsBuiltIn;
+        dir.Write(LOG_FILE, "");
+        InitPrinters(hwndMain);
+        ASSERT_STREQ(prnCopy.szQueue, queue.c_str());
+        ASSERT_GT(prnCopy.cForms, 0u);
+    }
+    void TearDown() override
+    {
+        pMsgs = nullptr;
+        WinDestroyWindow(hwndMain);
+        hwndMain = NULLHANDLE;
+        WinDestroyMsgQueue(hmq);
+        spooler::Configure(spooler::Config{});
+        cupsd.reset();
+        dos::test::ResetDriveState();
+        fAbort = 0;
+        free(pjaPending);
+        pjaPending = nullptr;
+    }
+
+    void WritePages(USHORT n)
+    {
+        for (USHORT i = 1; i <= n; ++i) {
+            IMGBITMAP bmp;
+            ASSERT_EQ(L_CreateBitmap(&bmp, TYPE_CONV, 425, 550, 1, ORDER_RGB, nullptr, 0), LSUCCESS);
+            CHAR szName[16];
+            snprintf(szName, sizeof(szName), PAGEFILE_FORMAT, i);
+            ASSERT_EQ(L_SaveBitmap(szName, &bmp, LFMT_OS2_2, 1, 0), LSUCCESS);
+            L_FreeBitmap(&bmp);
+        }
+    }
+
+    // A job as the job start makes it (malloc'd: the engine frees it).
+    JOBATTR *Job(USHORT usCommand, USHORT cItems, USHORT cCopies, BOOL fCollate)
+    {
+        auto *pja = static_cast<JOBATTR *>(calloc(1, sizeof(JOBATTR)));
+        pja->usCommand = usCommand;
+        BOOL fFile = usCommand == CMD_PRINTFILE;
+        pja->chInput = fFile ? JOBIN_FILE : JOBIN_SCANNER;
+        pja->chOutput = JOBOUT_PRINT;
+        pja->cPages = fFile ? 1 : cItems;
+        pja->cFiles = fFile ? cItems : 0;
+        pja->fCollate = fCollate;
+        pja->cPasses = fCollate ? cCopies : 1;
+        pja->cCopies = fCollate ? 1 : cCopies;
+        pja->fScanFinished = !fFile;
+        pja->pPrinter = &prnCopy;
+        pja->pszDocName = "Quillmar/2";
+        pja->usResX = pja->usResY = 50;
+        pja->usBitsPerPixel = 1;
+        pja->cxPrintable = 12240;
+        pja->cyPrintable = 15840;
+        return pja;
+    }
+
+    void Print(JOBATTR *pja)
+    {
+        msgs.clear();
+        PrintPages(pja);
+        PmPumpMessages();
+    }
+
+    std::vector<Doc> Documents(size_t cExpected)
+    {
+        std::vector<Doc> docs;
+        if (GetParam() == Spool::Cups) {
+            EXPECT_TRUE(WaitUntil([&] { return cupsd->Jobs().size() >= cExpected; }));
+            for (auto &[id, job] : cupsd->Jobs())
+                docs.push_back({job.first, job.second});
+            return docs;
+        }
+        fs::path q = fs::path(dir.Path()) / "spool" / queue;
+        std::vector<fs::path> tickets;
+        if (fs::exists(q))
+            for (auto &e : fs::directory_iterator(q))
+                if (e.path().extension() == ".ticket")
+                    tickets.push_back(e.path());
+        std::sort(tickets.begin(), tickets.end());
+        for (auto &t : tickets) {
+            std::map<std::string, std::string> kv;
+            std::istringstream lines(ReadAll(t));
+            for (std::string l; std::getline(lines, l);)
+                if (auto eq = l.find('='); eq != std::string::npos)
+                    kv[l.substr(0, eq)] = l.substr(eq + 1);
+            docs.push_back({std::atoi(kv["copies"].c_str()), ReadAll(q / kv["file"])});
+        }
+        return docs;
+    }
+
+    std::vector<Msg> Of(ULONG msg) const
+    {
+        std::vector<Msg> out;
+        for (const Msg &m : msgs)
+            if (m.msg == msg)
+                out.push_back(m);
+        return out;
+    }
+    std::string Errors() const
+    {
+        std::string s;
+        for (const Msg &m : Of(UM_JOBERROR))
+            s += std::to_string(SHORT1FROMMP(MPFROMLONG(m.mp1))) + ":" + m.text + "\n";
+        return s;
+    }
+    USHORT PagesDone() const
+    {
+        auto done = Of(UM_PRINTDONE);
+        return done.size() == 1 ? SHORT1FROMMP(MPFROMLONG(done[0].mp1)) : USHORT(0xFFFF);
+    }
+
+    // A PCL file that is a named pipe: the test feeds it while the engine sends.
+    void FeedPipeDuring(JOBATTR *pja, const std::string &name, const std::function<void()> &between)
+    {
+        ASSERT_EQ(mkfifo(dir.File(name).c_str(), 0600), 0);
+        snprintf(pja->szCurFile, sizeof(pja->szCurFile), "%s", name.c_str());
+        std::thread worker([pja] { PrintPages(pja); });
+        {
+            std::ofstream pipe(dir.File(name), std::ios::binary);
+            pipe << std::string(PCL_CHUNK, 'a') << std::flush;
+            between();
+            pipe << std::string(PCL_CHUNK, 'b') << std::flush;
+        }
+        worker.join();
+    }
+
+    ScratchDir dir;
+    BoxScript boxes;
+    HMQ hmq = 0;
+    std::unique_ptr<PrivateCupsd> cupsd;
+    std::string queue;
+    std::vector<Msg> msgs;
+};
+
+TEST_P(PrintJob, CollatedCopiesAreOneDocument)
+{
+    WritePages(3);
+    Print(Job(CMD_COPY, 3, 2, TRUE));
+    EXPECT_EQ(Errors(), "");
+    auto docs = Documents(1);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].copies, 1);
+    EXPECT_EQ(PdfPages(docs[0].data, dir.Path()), 6);
+    auto sending = Of(UM_SENDINGPAGE);
+    ASSERT_EQ(sending.size(), 6u);
+    EXPECT_EQ(sending.back().mp1, ULONG(6 | (6 << 16)));
+    EXPECT_EQ(PagesDone(), 6);
+    EXPECT_FALSE(dir.Exists("Quill001.TMP"));
+    EXPECT_FALSE(dir.Exists("Quill003.TMP"));
+    EXPECT_NE(dir.Read(LOG_FILE).find(",ScanPrint,6,"), std::string::npos);
+}
+
+TEST_P(PrintJob, UncollatedCopiesAreOneDocumentPerPage)
+{
+    WritePages(3);
+    Print(Job(CMD_COPY, 3, 2, FALSE));
+    EXPECT_EQ(Errors(), "");
+    auto docs = Documents(3);
+    ASSERT_EQ(docs.size(), 3u);
+    for (auto &d : docs) {
+        EXPECT_EQ(d.copies, 2);
+        EXPECT_EQ(PdfPages(d.data, dir.Path()), 1);
+    }
+    std::vector<USHORT> counts;
+    for (auto &m : Of(UM_SENDINGPAGE))
+        counts.push_back(SHORT1FROMMP(MPFROMLONG(m.mp1)));
+    EXPECT_EQ(counts, (std::vector<USHORT>{1, 3, 5}));
+    EXPECT_EQ(PagesDone(), 6);
+}
+
+TEST_P(PrintJob, RawPclFileArrivesByteForByte)
+{
+    std::string bytes = "\x1b" "E";
+    for (int i = 0; i < 3 * PCL_CHUNK; ++i)
+        bytes += char(i * 7);
+    bytes += "\f";
+    dir.Write("LETTER.PCL", bytes);
+    JOBATTR *pja = Job(CMD_PRINTFILE, 2, 1, FALSE);
+    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "LETTER.PCL");
+    pja->cFiles = 1;
+    Print(pja);
+    EXPECT_EQ(Errors(), "");
+    auto docs = Documents(1);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_TRUE(docs[0].data == bytes);
+    EXPECT_EQ(PagesDone(), 1);
+    EXPECT_NE(dir.Read(LOG_FILE).find(",FilePrint,1,"), std::string::npos);
+}
+
+TEST_P(PrintJob, TwoSidedOddPagesGetABlankBack)
+{
+    WritePages(3);
+    JOBATTR *pja = Job(CMD_COPY, 3, 1, FALSE);
+    pja->fTwoSidedPrint = 1;
+    Print(pja);
+    EXPECT_EQ(Errors(), "");
+    ASSERT_EQ(Of(UM_ASKSECONDSIDES).size(), 1u);
+    EXPECT_TRUE(Of(UM_PRINTDONE).empty());
+    ASSERT_TRUE(pjaPending);
+    EXPECT_TRUE(dir.Exists("Quill002.TMP"));
+    EXPECT_EQ(dir.Read(LOG_FILE), "");
+
+    JOBATTR *pjaBacks = static_cast<JOBATTR *>(malloc(sizeof(JOBATTR)));
+    *pjaBacks = *pjaPending;
+    pjaBacks->fSecondSides = 1;
+    Print(pjaBacks);
+    EXPECT_EQ(Errors(), "");
+    auto docs = Documents(2);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(PdfPages(docs[0].data, dir.Path()), 2);  // fronts 1 and 3
+    EXPECT_EQ(PdfPages(docs[1].data, dir.Path()), 2);  // a blank behind 3, then 2
+    EXPECT_EQ(PagesDone(), 2);
+    EXPECT_FALSE(dir.Exists("Quill002.TMP"));
+    EXPECT_NE(dir.Read(LOG_FILE).find(",ScanPrint,3,"), std::string::npos);
+}
+
+TEST_P(PrintJob, StopWhileSendingLeavesNoJob)
+{
+    JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
+    pja->fPcl = 1;
+    msgs.clear();
+    FeedPipeDuring(pja, "STOP.PCL", [] { fAbort = 1; });
+    PmPumpMessages();
+    EXPECT_EQ(Of(UM_JOBENDED).size(), 1u);
+    EXPECT_TRUE(Of(UM_PRINTDONE).empty());
+    fAbort = 0;
+
+    // The next job is the only one the printer gets.
+    WritePages(1);
+    Print(Job(CMD_COPY, 1, 1, FALSE));
+    EXPECT_EQ(PagesDone(), 1);
+    auto docs = Documents(1);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(PdfPages(docs[0].data, dir.Path()), 1);
+}
+
+TEST_P(PrintJob, QueueRemovedDuringTheJobIsAnError)
+{
+    JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
+    msgs.clear();
+    FeedPipeDuring(pja, "GONE.PCL", [&] {
+        if (GetParam() == Spool::Cups)
+            EXPECT_EQ(cupsd->Admin({"-x", queue}), 0);
+        else
+            fs::remove_all(fs::path(dir.Path()) / "spool" / queue);
+    });
+    PmPumpMessages();
+    EXPECT_NE(Errors().find("did not take"), std::string::npos) << Errors();
+    EXPECT_EQ(Of(UM_JOBENDED).size(), 1u);
+    EXPECT_TRUE(Of(UM_PRINTDONE).empty());
+}
+
+TEST_P(PrintJob, NothingPrintedIsAnErrorAndNothingToPrintIsDone)
+{
+    dir.Write("notes.TXT", "words");
+    JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
+    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "notes.TXT");
+    Print(pja);
+    EXPECT_NE(Errors().find("Unknown or bad file mode (1) at 678"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("Nothing was printed"), std::string::npos) << Errors();
+    EXPECT_EQ(Of(UM_JOBENDED).size(), 1u);
+    EXPECT_TRUE(Documents(0).empty());
+
+    Print(Job(CMD_COPY, 0, 1, FALSE));
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(PagesDone(), 0);
+    EXPECT_TRUE(Of(UM_JOBENDED).empty());
+}
+
+TEST_P(PrintJob, MissingQueueFallsBackToTheDefault)
+{
+    snprintf(settingsLive.copy.szQueue, sizeof(settingsLive.copy.szQueue), "Gone;");
+    snprintf(settingsLive.fax.szQueue, sizeof(settingsLive.fax.szQueue), "Nowhere;");
+    InitPrinters(hwndMain);
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_STREQ(prnCopy.szQueue, queue.c_str());
+    EXPECT_EQ(std::string(settingsLive.copy.szQueue), queue + ";");
+    EXPECT_EQ(std::string(settingsLive.fax.szQueue), queue + ";");
+    WritePages(1);
+    Print(Job(CMD_COPY, 1, 1, FALSE));
+    EXPECT_EQ(PagesDone(), 1);
+    EXPECT_EQ(Documents(1).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spools, PrintJob, ::testing::Values(Spool::Directory, Spool::Cups),
+                         [](const auto &info) { return info.param == Spool::Cups ? "Cups" : "Directory"; });
+
+}  // namespace
