@@ -6,7 +6,9 @@
 set -euo pipefail
 rundir=$1
 src=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$rundir/C" "$rundir/spool" "$rundir/pages"
+# The spool folder is left to the spooler: on first use it lays out the
+# default queues (a copy queue and the fax queue "FxPrint").
+mkdir -p "$rundir/C" "$rundir/pages"
 if [ ! -f "$rundir/platform.conf" ]; then
   cat > "$rundir/platform.conf" <<CONF
 # Quillmar/2 platform configuration (see README.md).
