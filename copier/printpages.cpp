@@ -277,8 +277,6 @@ void PrintPages(JOBATTR *pja)
                         DevEscape(pja->hdcPrinter, DEVESC_NEWFRAME, 0, nullptr, nullptr, nullptr);
                     if (OutputPage(pja, &run, usPage, &fEndJob))
                         cInDoc += plan.cCopiesEach;
-                    else if (cInDoc > 0 || Stopped(pja))
-                        continue;
                 }
                 if (Stopped(pja))
                     break;

@@ -307,4 +307,18 @@ TEST(PrintFileMode, ByExtensionLibraryAttributeAndFirstBytes)
     dos::test::ResetDriveState();
 }
 
+TEST(PrintProblem, TextsNameTheCallCodeAndPosition)
+{
+    BoxScript boxes;
+    ShowProblem(HWND_DESKTOP, IDS_SPLQUERYQUEUE, 2150, 110);
+    ShowProblem(HWND_DESKTOP, IDS_NOPRINTERS, 0, 0);
+    ShowProblem(HWND_DESKTOP, IDS_DOSSUBALLOC, 8, 108);
+    ASSERT_EQ(boxes.Shown().size(), 3u);
+    EXPECT_EQ(boxes.Shown()[0].title, "PROBLEM");
+    EXPECT_EQ(boxes.Shown()[0].text, "SplQueryQueue error: return code = 2150.  Position = 110.");
+    EXPECT_EQ(boxes.Shown()[1].text, "No printers installed.");
+    EXPECT_EQ(boxes.Shown()[2].text.rfind("DosSubAllocMem error: return code = 8.  Position = 108.  Available = ", 0),
+              0u);
+}
+
 }  // namespace

@@ -520,6 +520,84 @@ TEST_P(PrintJob, MissingQueueFallsBackToTheDefault)
     EXPECT_EQ(Documents(1).size(), 1u);
 }
 
+TEST_P(PrintJob, BitmapArrayFilePrints)
+{
+    // A page file wrapped into a bitmap array: drawn from the file itself.
+    WritePages(1);
+    std::string bm = dir.Read("Quill001.TMP");
+    ASSERT_GT(bm.size(), 30u);
+    ULONG offBits;
+    memcpy(&offBits, bm.data() + 10, 4);
+    offBits += 14;
+    memcpy(bm.data() + 10, &offBits, 4);
+    std::string ba = std::string("BA") + std::string(12, '\0') + bm;
+    dir.Write("ARRAY.DAT", ba);
+    IMGFILEINFO fi;
+    ASSERT_EQ(PrintFileModeOf("ARRAY.DAT", &fi), ULONG(FM_BITMAP));
+    JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
+    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "ARRAY.DAT");
+    Print(pja);
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(PagesDone(), 1);
+    auto docs = Documents(1);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(PdfPages(docs[0].data, dir.Path()), 1);
+}
+
+TEST_P(PrintJob, RecordsAreBoundedKeepTheirPortsAndSurviveAFailedOpen)
+{
+    if (GetParam() == Spool::Cups) {
+        ASSERT_EQ(cupsd->Admin({"-p", "Office", "-D", std::string(100, 'D')}), 0);
+        InitPrinters(hwndMain);
+        EXPECT_EQ(std::string(prnCopy.szDescription), std::string(63, 'D'));
+    } else {
+        // The user and view printers (the default queue) do not take the
+        // fax printer's port.
+        EXPECT_STREQ(prnFax.szPort, "LPT3");
+        EXPECT_STREQ(prnUser.szPort, "LPT1");
+        EXPECT_STREQ(szFaxPort, "LPT3");
+        EXPECT_STREQ(szCopyPort, "LPT1");
+    }
+    PRINTERINFO before = prnCopy;
+    CHAR szName[] = "Nowhere", szComment[] = "Nowhere printer", szDriver[] = "X.Y";
+    PRQINFO3 q = {};
+    q.pszName = szName;
+    q.pszComment = szComment;
+    q.pszPrinters = szName;
+    q.pszDriverName = szDriver;
+    EXPECT_EQ(OpenPrinterInfoDC(&q, &prnCopy, PORTKIND_COPY), HPS(0));
+    EXPECT_EQ(memcmp(&before, &prnCopy, sizeof(before)), 0);
+    EXPECT_TRUE(PrinterIsQueue(&prnCopy, queue.c_str()));
+    EXPECT_FALSE(PrinterIsQueue(&prnCopy, (queue + "X").c_str()));
+}
+
+TEST_P(PrintJob, BadBitmapFilesStopTheJobWithTheirProblem)
+{
+    struct Case {
+        const char *file;
+        std::string bytes;
+        USHORT usCode;
+    } cases[] = {
+        {"icon.BMP", "IC" + std::string(40, '\0'), ERR_BMPTYPE},
+        {"empty.BMP", "", ERR_BMPREAD},
+        {"cut.BMP", "BA" + std::string(10, '\0'), ERR_BMPTYPE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.Write(c.file, c.bytes);
+        JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
+        snprintf(pja->szCurFile, sizeof(pja->szCurFile), "%s", c.file);
+        Print(pja);
+        auto errors = Of(UM_JOBERROR);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(errors[0].mp1)), c.usCode);
+        EXPECT_EQ(Of(UM_JOBENDED).size(), 1u);
+        EXPECT_TRUE(Of(UM_PRINTDONE).empty());
+        fAbort = 0;
+    }
+    EXPECT_TRUE(Documents(0).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Spools, PrintJob, ::testing::Values(Spool::Directory, Spool::Cups),
                          [](const auto &info) { return info.param == Spool::Cups ? "Cups" : "Directory"; });
 
