@@ -2,6 +2,7 @@
 #include "copier/print.h"
 
 #include "copier/copier.h"
+#include "copier/threads.h"
 #include "dos/dos.h"
 
 #include <cstdlib>

@@ -598,6 +598,25 @@ TEST_P(PrintJob, BadBitmapFilesStopTheJobWithTheirProblem)
     EXPECT_TRUE(Documents(0).empty());
 }
 
+TEST_P(PrintJob, ViewerImageAndScreenCapturePrint)
+{
+    WritePages(1);
+    ASSERT_TRUE(LoadPrintFile("Quill001.TMP"));
+    for (const char *pszLabel : {"Quill001.TMP", "Screen"}) {
+        SCOPED_TRACE(pszLabel);
+        snprintf(docImage.fi.szName, sizeof(docImage.fi.szName), "%s", pszLabel);
+        JOBATTR *pja = Job(CMD_VIEWPRINT, 1, 1, FALSE);
+        pja->chInput = JOBIN_FILE;
+        Print(pja);
+        EXPECT_EQ(Errors(), "");
+        EXPECT_EQ(PagesDone(), 1);
+    }
+    auto docs = Documents(2);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(PdfPages(docs[1].data, dir.Path()), 1);
+    L_FreeBitmap(&docImage.bmp);
+}
+
 INSTANTIATE_TEST_SUITE_P(Spools, PrintJob, ::testing::Values(Spool::Directory, Spool::Cups),
                          [](const auto &info) { return info.param == Spool::Cups ? "Cups" : "Directory"; });
 
