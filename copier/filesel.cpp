@@ -125,8 +125,7 @@ ULONG SelectFilesToPrint(HWND hwndOwner, USHORT usPurpose)
         usViewerPage = 0;
     // An old stop request must not stop the job that starts now.
     fAbort = 0;
-    if (JOB_LINKED(StartJob))
-        StartJob(usPurpose);
+    StartJob(usPurpose);
     return 1;
 }
 

@@ -133,10 +133,8 @@ static void SetSaveDir(void)
 {
     if (settingsLive.szSavePath[0])
         snprintf(szSaveDir, sizeof(szSaveDir), "%s", settingsLive.szSavePath);
-    else if (JOB_LINKED(GetCurrentDirPath))
-        GetCurrentDirPath(szSaveDir, sizeof(szSaveDir));
     else
-        szSaveDir[0] = '\0';
+        GetCurrentDirPath(szSaveDir, sizeof(szSaveDir));
     size_t cch = strlen(szSaveDir);
     if (cch == 0 || szSaveDir[cch - 1] != '\\') {
         if (cch + 1 < sizeof(szSaveDir)) {
@@ -204,8 +202,7 @@ void FillMainDlg(HWND hwnd)
     if (s.usJobType == JT_FILE) {
         CHAR szName[260];
         szName[0] = '\0';
-        if (JOB_LINKED(BuildNextSaveFileName))
-            BuildNextSaveFileName(szName);
+        BuildNextSaveFileName(szName);
         snprintf(szText, sizeof(szText), "Next savefile name: %s.  Append O%s.", szName, s.fAppend ? "N" : "FF");
         SetStatusText(STATUSCOLOR_NORMAL, szText);
     } else {
@@ -254,9 +251,13 @@ void EnableJobControls(HWND hwnd, BOOL fIdle, ULONG ulUnused)
         SetMenuItemEnabled(hwndMenu, MID_LOG, fIdle);
         SetMenuItemEnabled(hwndMenu, CMD_OPENVIEWER, fIdle);
     }
-    // Compact mode's buttons and progress dialog, and dropping the pending
-    // log note at idle, belong to compact mode and the log dialogs, which
-    // are not built yet.
+    // A note entered before a job belongs to that job; at idle it is dropped.
+    if (fIdle) {
+        szLogNote[0] = '\0';
+        fLogNote = 0;
+    }
+    // Compact mode's buttons and progress dialog belong to compact mode,
+    // which is not built yet.
 }
 
 void EnableSettingsControls(HWND hwnd, BOOL fEnable)

@@ -159,23 +159,28 @@ void GetCurrentDirPath(PSZ pszPath, ULONG cbPath);
 extern PFNTHREAD pfnScanThreadProc;
 extern PFNTHREAD pfnPrintThreadProc;
 
-// ---- provided by other parts of the copier and the viewer ----
-// Declared weak while those parts are being written, so that the program
-// links without them; each use checks JOB_PRESENT.  Drop the weak marks as
-// the parts land (a weak reference alone does not pull an archive member).
-#define JOB_WEAK __attribute__((weak))
-#define JOB_PRESENT(sym) (&(sym) != nullptr)
+// ---- provided by other parts of the copier ----
 // Workers: copier/threads.h; the scan pass's globals: copier/scan.h.
 // File selection for jobs:
-extern JOB_WEAK CHAR szSelectedFile[CCHMAXPATH];
-extern JOB_WEAK FILEDLG fildPrintFiles;
-// Log notes and the job log.
-extern JOB_WEAK CHAR szLogNote[NOTE_MAX];
-extern JOB_WEAK ULONG fLogNote;
-JOB_WEAK void RunLogNoteDlg(HWND hwndOwner);
-JOB_WEAK void AppendLogEntry(const JOBATTR *pja);
+extern CHAR szSelectedFile[CCHMAXPATH];
+extern FILEDLG fildPrintFiles;
+// The pending log note and the job log.
+extern CHAR szLogNote[NOTE_MAX];
+extern ULONG fLogNote;
+void AppendLogEntry(const JOBATTR *pja);
 // Next-page dialog: opens the modeless dialog 442 on pjaPending.
-JOB_WEAK void RunNextPageDlg(HWND hwndOwner);
+void RunNextPageDlg(HWND hwndOwner);
+// Printer records: width and height in millimetres of the first form of a
+// printer; FALSE when the record holds no forms.
+BOOL QueryFirstFormSize(const PRINTERINFO *pPrinter, LONG *plWidthMm, LONG *plHeightMm);
+
+// ---- windows this program does not have yet ----
+// The log-note dialog, the compact window and the viewer are not part of
+// the program yet.  Their entry points stay weak references, and each use
+// asks JOB_PRESENT first, so the job road runs without them.
+#define JOB_WEAK __attribute__((weak))
+#define JOB_PRESENT(sym) (&(sym) != nullptr)
+JOB_WEAK void RunLogNoteDlg(HWND hwndOwner);
 // Compact mode: its Stop window (0 when absent) and its closing.
 extern JOB_WEAK HWND hwndMiniStop;
 JOB_WEAK void CloseMiniStopDlg(void);
@@ -187,6 +192,3 @@ JOB_WEAK void CloseViewer(void);
 JOB_WEAK void OpenScanInViewer(IMGBITMAP *pBitmap);
 extern JOB_WEAK USHORT ausScanArea[4];
 JOB_WEAK BOOL ViewerImageIsScreenCapture(void);
-// Printer records: width and height in millimetres of the first form of a
-// printer; FALSE when the record holds no forms.
-JOB_WEAK BOOL QueryFirstFormSize(const PRINTERINFO *pPrinter, LONG *plWidthMm, LONG *plHeightMm);

@@ -160,7 +160,7 @@ static void FillFromJobType(JOBATTR *pja, USHORT usCommand)
 static void SetPageGeometry(JOBATTR *pja)
 {
     LONG lWidthMm = DEFAULT_PAGE_WIDTH_MM, lHeightMm = DEFAULT_PAGE_HEIGHT_MM;
-    if (!pja->pPrinter || !JOB_PRESENT(QueryFirstFormSize) || !QueryFirstFormSize(pja->pPrinter, &lWidthMm, &lHeightMm) || lWidthMm <= 0 ||
+    if (!pja->pPrinter || !QueryFirstFormSize(pja->pPrinter, &lWidthMm, &lHeightMm) || lWidthMm <= 0 ||
         lHeightMm <= 0) {
         lWidthMm = DEFAULT_PAGE_WIDTH_MM;
         lHeightMm = DEFAULT_PAGE_HEIGHT_MM;
@@ -223,7 +223,7 @@ void InitJobFromSettings(JOBATTR *pja, USHORT usCommand)
     switch (usCommand) {
     case CMD_PRINTFILE:
     case CMD_FAXFILE:
-        pja->cFiles = JOB_PRESENT(fildPrintFiles) ? (USHORT)fildPrintFiles.ulFQFCount : 0;
+        pja->cFiles = (USHORT)fildPrintFiles.ulFQFCount;
         [[fallthrough]];
     case CMD_COPY:
     case CMD_FAX:

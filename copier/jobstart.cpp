@@ -83,7 +83,7 @@ BOOL StartScanThread(JOBATTR *pja)
     if (JOB_PRESENT(hwndView) && JOB_PRESENT(CloseViewer) && hwndView && pja->chOutput != JOBOUT_VIEWER)
         CloseViewer();
 
-    BOOL fNotes = JOB_PRESENT(fLogNote) && JOB_PRESENT(szLogNote) && JOB_PRESENT(RunLogNoteDlg);
+    BOOL fNotes = JOB_PRESENT(RunLogNoteDlg);
     if (fNotes && settingsLive.cur.fForceLogNote && !fLogNote && pja->chOutput != JOBOUT_VIEWER) {
         RunLogNoteDlg(hwndMain);
         if (!fLogNote) {
@@ -115,7 +115,7 @@ BOOL StartScanThread(JOBATTR *pja)
 
 static PCSZ SelectedFile(void)
 {
-    return JOB_PRESENT(szSelectedFile) ? szSelectedFile : "";
+    return szSelectedFile;
 }
 
 static BOOL IsFileJob(USHORT usCommand)

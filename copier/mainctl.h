@@ -92,14 +92,5 @@ MRESULT EXPENTRY LeadVersionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
 // "Append to file".
 void ShowJobTypeControls(HWND hwnd, USHORT usJobType);
 
-// The job start lives with the job record.  Until that part is linked in,
-// the calls below are weak and JOB_LINKED says whether they are there.
-#if __has_include("copier/job.h")
+// The job start lives with the job record.
 #include "copier/job.h"
-#define JOB_LINKED(fn) true
-#else
-__attribute__((weak)) void StartJob(USHORT usCommand);
-__attribute__((weak)) void BuildNextSaveFileName(PSZ pszName);
-__attribute__((weak)) void GetCurrentDirPath(PSZ pszPath, ULONG cbPath);
-#define JOB_LINKED(fn) ((fn) != nullptr)
-#endif

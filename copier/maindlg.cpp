@@ -58,15 +58,13 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
     switch (usCmd) {
     case CMD_COPY:
     case CMD_FAX:
-        if (JOB_LINKED(StartJob))
-            StartJob(usCmd);
+        StartJob(usCmd);
         return TRUE;
     case CMD_PREVIEW:
     case CMD_SCANVIEW:
         // Emptying the selected file and labelling the viewer's image slot
         // belong to the file selection and the viewer, not built yet.
-        if (JOB_LINKED(StartJob))
-            StartJob(usCmd);
+        StartJob(usCmd);
         return TRUE;
     case CMD_STOP:
         StopJob(hwnd);

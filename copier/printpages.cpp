@@ -198,7 +198,7 @@ void ChoosePage(JOBATTR *pja, const PRINTRUN *prun, USHORT usPage)
 USHORT TakeChosenFiles(JOBATTR *pja, PRINTRUN *prun)
 {
     USHORT cWanted = pja->cFiles;
-    PAPSZ papsz = JOB_PRESENT(fildPrintFiles) ? fildPrintFiles.papszFQFilename : nullptr;
+    PAPSZ papsz = fildPrintFiles.papszFQFilename;
     prun->paszFiles = static_cast<CHAR(*)[CCHMAXPATH]>(calloc(cWanted ? cWanted : 1, CCHMAXPATH));
     if (!prun->paszFiles)
         return 0;

@@ -143,8 +143,7 @@ void SaveFormatInit(HWND hwnd, SAVEDLGREC *p)
 {
     WinSetWindowPtr(hwnd, QWL_USER, p);
     CHAR szName[SAVEFILE_MAX] = "";
-    if (JOB_LINKED(BuildNextSaveFileName))
-        BuildNextSaveFileName(szName);
+    BuildNextSaveFileName(szName);
     szName[sizeof(szName) - 1] = '\0';
 
     USHORT usRow = settingsLive.usSaveFormat < CSAVEFORMATS ? settingsLive.usSaveFormat : 0;

@@ -6,13 +6,9 @@
 #include "imaging/l_lib.h"
 #include "pm/pm.h"
 
-// The scan pass builds once the job record and the problem codes exist.
-#if __has_include("copier/job.h") && __has_include("copier/errors.h") && __has_include("copier/filesel.h")
-#define QM_SCAN_BUILDS 1
 #include "copier/errors.h"
 #include "copier/filesel.h"
 #include "copier/job.h"
-#endif
 
 // Reply sizes of the inquiries: the oldest-error reply, every other one.
 #define SCL_ERRORREPLY 16
@@ -72,11 +68,9 @@ USHORT NameCounter(PCSZ pszName);
 // which it frees.  Lowers cJobThreads as its very last step.
 void ScanThread(ULONG_PTR ulJob);
 
-#ifdef QM_SCAN_BUILDS
 // The page loop of one pass; returns with the device reset and closed.
 void ScanPages(JOBATTR *pja);
 
 // The page file name of the current page (cPages) by the job's naming
 // rule; scan to file also stores its later names back into szCurFile.
 void ChoosePageFileName(JOBATTR *pja, PSZ pszName, ULONG cbName);
-#endif

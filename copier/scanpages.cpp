@@ -6,9 +6,7 @@
 #include "copier/messages.h"
 #include "copier/msghelp.h"
 #include "dos/dos.h"
-#ifdef QM_SCAN_BUILDS
 #include "copier/pclwrite.h"
-#endif
 
 #include <cctype>
 #include <cstdio>
@@ -24,11 +22,9 @@ IMGFILEINFO fiScanned;
 
 // scanthread.cpp
 APIRET SendScannerCommand(HFILE hf, PCSZ pszFormat, ...);
-#ifdef QM_SCAN_BUILDS
 BOOL InquireScanner(HFILE hf, PCSZ pszCommand, ULONG cbReply, LONG *plValue, USHORT *pusCode,
                     ULONG *pulValue);
 void PostJobError(USHORT usCode, ULONG ulValue);
-#endif
 
 namespace {
 
@@ -51,7 +47,6 @@ BOOL HasCounterDigits(PCSZ pszName)
 
 }  // namespace
 
-#ifdef QM_SCAN_BUILDS
 namespace {
 
 void FillScanPalette(L_RGBQUAD *pPalette, ULONG cEntries)
@@ -103,7 +98,6 @@ void PrepareAppendPage(PCSZ pszName)
 }
 
 }  // namespace
-#endif  // QM_SCAN_BUILDS
 
 USHORT NameCounter(PCSZ pszName)
 {
@@ -141,7 +135,6 @@ BOOL SetNameCounter(PSZ pszName, ULONG cbName, USHORT usCounter)
     return TRUE;
 }
 
-#ifdef QM_SCAN_BUILDS
 void ChoosePageFileName(JOBATTR *pja, PSZ pszName, ULONG cbName)
 {
     if (pja->fTwoSidedScan) {
@@ -168,7 +161,6 @@ void ChoosePageFileName(JOBATTR *pja, PSZ pszName, ULONG cbName)
     }
 }
 
-#endif  // QM_SCAN_BUILDS
 
 ULONG QueryFreeDiskSpace(PCSZ pszFile)
 {
@@ -194,17 +186,14 @@ L_INT SetFilePageNumber(HWND hwnd, LONG lPage)
     fo.lPageNumber = lPage;
     L_INT nResult = L_SetTIFFOption(&fo);
     if (nResult != LSUCCESS) {
-#ifdef QM_SCAN_BUILDS
         if (hwnd == HWND_DESKTOP)
             ReportLeadError("L_SetExtFileOption", nResult);
         else
-#endif
             ShowViewerProblem(hwnd, "L_SetExtFileOption", (SHORT)nResult, 99);
     }
     return nResult;
 }
 
-#ifdef QM_SCAN_BUILDS
 void ScanPages(JOBATTR *pja)
 {
     HFILE hf = pja->hfScanner;
@@ -426,4 +415,3 @@ void ScanPages(JOBATTR *pja)
         pja->hfScanner = 0;
     }
 }
-#endif  // QM_SCAN_BUILDS

@@ -121,7 +121,6 @@ void PaperWindow(USHORT usScanArea, USHORT usScaleX, USHORT usScaleY, USHORT usU
     *pusHeight = (USHORT)ulHeight;
 }
 
-#ifdef QM_SCAN_BUILDS
 
 // An inquiry: its command, then one read of the reply.  Reports a failed
 // write or read through *pFault and returns FALSE.
@@ -350,4 +349,3 @@ void ScanThread(ULONG_PTR ulJob)
     cJobThreads.fetch_sub(1);
 }
 
-#endif  // QM_SCAN_BUILDS

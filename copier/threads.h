@@ -7,5 +7,4 @@
 #include "dos/dos.h"
 
 void ScanThread(ULONG_PTR ulJob);    // jobs whose pages come from the scanner
-// Weak until printthread.cpp lands: a print job then fails to start, reported.
-__attribute__((weak)) void PrintThread(ULONG_PTR ulJob);   // file jobs and the print phase of scans
+void PrintThread(ULONG_PTR ulJob);   // file jobs and the print phase of scans

@@ -165,15 +165,9 @@ static void StartPrintPhase(void)
     DropPending();
 }
 
-// Without the next-page dialog the job cannot go on: it ends here.
 static void AskNextPage(HWND hwnd)
 {
-    if (JOB_PRESENT(RunNextPageDlg)) {
-        RunNextPageDlg(hwnd);
-        return;
-    }
-    DropPending();
-    ReturnToIdle(hwnd);
+    RunNextPageDlg(hwnd);
 }
 
 void HandleScanDone(HWND hwnd, USHORT usCount, SHORT sStatus)
@@ -246,8 +240,7 @@ static void AskSecondSides(HWND hwnd)
         StartPrintThread(pjaPending);
         return;
     }
-    if (JOB_PRESENT(AppendLogEntry))
-        AppendLogEntry(pjaPending);
+    AppendLogEntry(pjaPending);
     DropPending();
     ReturnToIdle(hwnd);
 }
