@@ -85,6 +85,12 @@ bool SniffEps(const uint8_t *head, size_t n);
 L_INT InfoEps(const std::string &path, L_INT page, FileInfoOut &out);
 L_INT LoadEps(const std::string &path, L_INT page, Image &out);
 
+// Our own codecs of the simpler formats.
+L_INT SavePcx(const SaveRequest &req);
+bool SniffPcx(const uint8_t *head, size_t n);
+L_INT InfoPcx(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadPcx(const std::string &path, L_INT page, Image &out);
+
 // JPEG quality factor 2 (best) .. 255 (smallest) to libjpeg's 100 .. 1.
 int JpegQuality(L_INT qfactor);
 

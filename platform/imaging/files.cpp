@@ -39,7 +39,7 @@ const FormatRow kFormats[] = {
     {LFMT_MAC, "MAC [MacPaint]", D1, false, nullptr},
     {LFMT_MSP, "MSP [MSFT Paint]", D1, false, nullptr},
     {LFMT_PCT, "PCT [Macintosh]", D1 | D4 | D8 | D24, false, SaveMagick},
-    {LFMT_PCX, "PCX [ZSoft]", D1 | D4 | D8 | D24, true, SaveMagick},
+    {LFMT_PCX, "PCX [ZSoft]", D1 | D4 | D8 | D24, true, SavePcx},
     {LFMT_PNG, "PNG [replaces GIF]", D1 | D4 | D8 | D24, false, SavePng},
     {LFMT_PSD, "PSD [Photoshop 3.0]", D1 | D8 | D24, false, SaveMagick},
     {LFMT_RAS, "RAS [Sun]", D1 | D4 | D8 | D24 | D32, false, SaveMagick},
@@ -58,6 +58,7 @@ const Decoder kDecoders[] = {
     {"JPEG", SniffJpeg, InfoJpeg, LoadJpeg},
     {"PNG", SniffPng, InfoPng, LoadPng},
     {"EPS", SniffEps, InfoEps, LoadEps},
+    {"PCX", SniffPcx, InfoPcx, LoadPcx},
 };
 const Decoder kMagickDecoder = {"Magick", nullptr, InfoMagick, LoadMagick};
 
