@@ -23,16 +23,8 @@
 #define JOBOUT_FILE 'F'
 #define JOBOUT_VIEWER 'V'
 
-// ---- commands that start jobs ----
-#define CMD_COPY 10
-#define CMD_FAX 11
-#define CMD_SCANTOFILE 12
-#define CMD_PRINTFILE 13
-#define CMD_PRINTER 14
-#define CMD_STOP 15
-#define CMD_FAXFILE 16
-#define CMD_PREVIEW 17
-#define CMD_SCANVIEW 18
+// ---- commands that start jobs (the main dialog's in resources/quillmar_res.h) ----
+#include "resources/quillmar_res.h"
 #define CMD_PREVIEWSCAN 313
 #define CMD_FINALSCAN 314
 #define CMD_VIEWFAX 324

@@ -7,17 +7,7 @@
 #include "copier/panel.h"
 
 // ---- command ids of the main dialog (buttons, menu 1, system menu) ----
-#ifndef CMD_COPY
-#define CMD_COPY 10
-#define CMD_FAX 11
-#define CMD_SCANTOFILE 12
-#define CMD_PRINTFILE 13
-#define CMD_PRINTER 14
-#define CMD_STOP 15
-#define CMD_FAXFILE 16
-#define CMD_PREVIEW 17
-#define CMD_SCANVIEW 18
-#endif
+#include "resources/quillmar_res.h"
 #define CMD_RESET 902
 #define CMD_OPENFILE 299
 #define CMD_DELETEFILES 307

@@ -77,7 +77,7 @@ static BOOL BindImagingLibrary(void)
         ShowFatal(szText);
         return FALSE;
     }
-    PFNINITLIB pfnInitLib = (PFNINITLIB)WinLoadProcedure(hab, hmodLead, "L_InitLib");
+    PFNINITLIB pfnInitLib = (PFNINITLIB)(void (*)(void))WinLoadProcedure(hab, hmodLead, "L_InitLib");
     if (!pfnInitLib || pfnInitLib(hab) != 1) {
         ShowFatal("Call to L_InitLib() failed.");
         return FALSE;

@@ -218,6 +218,21 @@ void DrawBorder3D(QPainter &p, QRect r, QColor tl, QColor br, int width) {
     }
 }
 
+// Lends the painter to the window procedure for one WM_PAINT; the window
+// may be gone afterwards, so its record is looked up again.
+static Window *SendPaint(HWND hwnd, QPainter &p, int cy) {
+    HPS hps = PsCreate(&p, cy);
+    if (Window *w = Get(hwnd)) {
+        Lock g(ModelLock());
+        w->paintPs = hps;
+    }
+    Call(hwnd, WM_PAINT, 0, 0);
+    Window *w = Get(hwnd);
+    if (w) w->paintPs = 0;
+    PsDestroy(hps);
+    return w;
+}
+
 void PmWidget::paintEvent(QPaintEvent *) {
     Window *w = Get(hwnd);
     if (!w) return;
@@ -300,32 +315,16 @@ void PmWidget::paintEvent(QPaintEvent *) {
         }
         break;
     }
-    case Kind::User: {
-        HPS hps = PsCreate(&p, height());
-        {
-            Lock g(ModelLock());
-            w->paintPs = hps;
-        }
-        Call(hwnd, WM_PAINT, 0, 0);
-        if ((w = Get(hwnd))) w->paintPs = 0;
-        PsDestroy(hps);
+    case Kind::User:
+        w = SendPaint(hwnd, p, height());
         break;
-    }
     default: break;
     }
     // A dialog procedure, or a procedure that subclassed a static, paints
     // over the default look, as PM gives them WM_PAINT before the class does.
     if (w && (w->kind == Kind::Static || (w->kind == Kind::Frame && w->isDialog)) && w->proc &&
-        w->proc != w->classProc) {
-        HPS hps = PsCreate(&p, height());
-        {
-            Lock g(ModelLock());
-            w->paintPs = hps;
-        }
-        Call(hwnd, WM_PAINT, 0, 0);
-        if ((w = Get(hwnd))) w->paintPs = 0;
-        PsDestroy(hps);
-    }
+        w->proc != w->classProc)
+        w = SendPaint(hwnd, p, height());
     if (w && w->overlay) p.drawImage(QPoint(0, 0), *w->overlay);
 }
 

@@ -101,8 +101,9 @@ TEST_F(ScanDoneTest, EachStatusLeadsToItsNextStep)
         EXPECT_EQ(hwndNextPage != NULLHANDLE, c.fNextPageDlg);
         EXPECT_EQ(!MenuItemDisabled(CMD_OPENFILE), c.fIdle);
         EXPECT_EQ(pjaPending != nullptr, c.fPendingKept);
-        if (c.cPrints)
+        if (c.cPrints) {
             EXPECT_EQ(fSeenSecondSides, 0u) << "the backs' pass is printed as a pass of its own";
+        }
         EXPECT_EQ(cJobThreads, 0u);
 
         if (hwndNextPage)

@@ -143,12 +143,10 @@ TEST_F(SettingsTest, FileLengthsAndAnswers)
         }
         std::string after = dir.Read(SETTINGS_FILE);
         EXPECT_EQ(int(after.size()), c.lengthAfter);
-        if (c.lengthAfter == 780 && c.length < 780)
-            EXPECT_EQ(after, Bytes(settingsBuiltIn));
-        else
-            EXPECT_EQ(after, written);
-        if (c.result == 1)
+        EXPECT_EQ(after, c.lengthAfter == 780 && c.length < 780 ? Bytes(settingsBuiltIn) : written);
+        if (c.result == 1) {
             EXPECT_EQ(Bytes(settingsSaved), written.substr(0, 780));
+        }
     }
 }
 

@@ -171,8 +171,9 @@ TEST_F(StartupTest, HelpAndLogQuestions)
         }
         EXPECT_EQ(script.Titles(), c.titles);
         EXPECT_EQ(dir.Exists(LOG_FILE), c.logAfter);
-        if (c.logAfter)
+        if (c.logAfter) {
             EXPECT_EQ(dir.Read(LOG_FILE), "");
+        }
     }
 }
 
