@@ -46,6 +46,8 @@ struct Decoder {
     bool (*sniff)(const uint8_t *head, size_t n);
     L_INT (*info)(const std::string &path, L_INT page, FileInfoOut &out);
     L_INT (*load)(const std::string &path, L_INT page, Image &out);
+    // LERR_SUBTYPE_UNSUPPORTED from info or load hands the file to Magick.
+    bool magickFallback = false;
 };
 const Decoder *FindDecoder(const uint8_t *head, size_t n);
 
@@ -90,6 +92,26 @@ L_INT SavePcx(const SaveRequest &req);
 bool SniffPcx(const uint8_t *head, size_t n);
 L_INT InfoPcx(const std::string &path, L_INT page, FileInfoOut &out);
 L_INT LoadPcx(const std::string &path, L_INT page, Image &out);
+L_INT SaveMac(const SaveRequest &req);
+bool SniffMac(const uint8_t *head, size_t n);
+L_INT InfoMac(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadMac(const std::string &path, L_INT page, Image &out);
+L_INT SaveMsp(const SaveRequest &req);
+bool SniffMsp(const uint8_t *head, size_t n);
+L_INT InfoMsp(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadMsp(const std::string &path, L_INT page, Image &out);
+L_INT SaveGem(const SaveRequest &req);
+bool SniffGem(const uint8_t *head, size_t n);
+L_INT InfoGem(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadGem(const std::string &path, L_INT page, Image &out);
+L_INT SaveWpg(const SaveRequest &req);
+bool SniffWpg(const uint8_t *head, size_t n);
+L_INT InfoWpg(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadWpg(const std::string &path, L_INT page, Image &out);
+L_INT SaveWmf(const SaveRequest &req);
+bool SniffWmf(const uint8_t *head, size_t n);
+L_INT InfoWmf(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadWmf(const std::string &path, L_INT page, Image &out);
 
 // JPEG quality factor 2 (best) .. 255 (smallest) to libjpeg's 100 .. 1.
 int JpegQuality(L_INT qfactor);

@@ -29,15 +29,15 @@ const FormatRow kFormats[] = {
     {LFMT_EPS, "EPS [PostScript]", D8, false, SaveEps},
     {LFMT_ICA_G4, "IBM IOCA (MO:DCA) Group 4", D1, false, nullptr},
     {LFMT_RAWICA_G4, "IBM IOCA Group 4", D1, false, nullptr},
-    {LFMT_IMG, "IMG [DRI GEM]", D1, false, nullptr},
+    {LFMT_IMG, "IMG [DRI GEM]", D1, false, SaveGem},
     {LFMT_JFIF, "JFIF", D24, false, SaveJpeg},
     {LFMT_LEAD1JFIF, "JFIF [Lead 1]", D24, false, SaveJpeg},
     {LFMT_LEAD2JFIF, "JFIF [Lead 2]", D24, false, SaveJpeg},
     {LFMT_JTIF, "JTIF [JPEG]", D24, false, SaveTiff},
     {LFMT_LEAD1JTIF, "JTIF [Lead 1]", D24, false, SaveTiff},
     {LFMT_LEAD2JTIF, "JTIF [Lead 2]", D24, false, SaveTiff},
-    {LFMT_MAC, "MAC [MacPaint]", D1, false, nullptr},
-    {LFMT_MSP, "MSP [MSFT Paint]", D1, false, nullptr},
+    {LFMT_MAC, "MAC [MacPaint]", D1, false, SaveMac},
+    {LFMT_MSP, "MSP [MSFT Paint]", D1, false, SaveMsp},
     {LFMT_PCT, "PCT [Macintosh]", D1 | D4 | D8 | D24, false, SaveMagick},
     {LFMT_PCX, "PCX [ZSoft]", D1 | D4 | D8 | D24, true, SavePcx},
     {LFMT_PNG, "PNG [replaces GIF]", D1 | D4 | D8 | D24, false, SavePng},
@@ -46,10 +46,10 @@ const FormatRow kFormats[] = {
     {LFMT_TGA, "TGA [Targa]", D8 | D16 | D24 | D32, false, SaveMagick},
     {LFMT_TIF, "TIFF", D1 | D8 | D16 | D24, true, SaveTiff},
     {LFMT_TIFLZW, "TIFF LZW", D1 | D8 | D16 | D24, true, SaveTiff},
-    {LFMT_WMF, "Windows Metafile", D8 | D24, false, nullptr},
+    {LFMT_WMF, "Windows Metafile", D8 | D24, false, SaveWmf},
     {LFMT_WFX_G3, "WinFax Group 3 [Delrina]", D1, true, nullptr},
     {LFMT_WFX_G4, "WinFax Group 4 [Delrina]", D1, true, nullptr},
-    {LFMT_WPG, "WPG [WordPerfect]", D1 | D4 | D8, false, nullptr},
+    {LFMT_WPG, "WPG [WordPerfect]", D1 | D4 | D8, false, SaveWpg},
 };
 
 const Decoder kDecoders[] = {
@@ -59,6 +59,12 @@ const Decoder kDecoders[] = {
     {"PNG", SniffPng, InfoPng, LoadPng},
     {"EPS", SniffEps, InfoEps, LoadEps},
     {"PCX", SniffPcx, InfoPcx, LoadPcx},
+    {"MSP", SniffMsp, InfoMsp, LoadMsp},
+    {"WPG", SniffWpg, InfoWpg, LoadWpg, true},
+    {"WMF", SniffWmf, InfoWmf, LoadWmf, true},
+    // Weak signatures last.
+    {"MAC", SniffMac, InfoMac, LoadMac},
+    {"GEM", SniffGem, InfoGem, LoadGem},
 };
 const Decoder kMagickDecoder = {"Magick", nullptr, InfoMagick, LoadMagick};
 
@@ -251,6 +257,11 @@ L_INT L_FileInfo(const char *pszFile, IMGFILEINFO *pInfo)
         out.compression = "Raw";
     } else {
         rc = id.decoder->info(host, LoadPage(page), out);
+        if (rc == LERR_SUBTYPE_UNSUPPORTED && id.decoder->magickFallback) {
+            id.decoder = &kMagickDecoder;
+            out = FileInfoOut{};
+            rc = id.decoder->info(host, LoadPage(page), out);
+        }
         if (rc != LSUCCESS) return rc;
     }
     std::memset(pInfo, 0, sizeof *pInfo);
@@ -287,6 +298,10 @@ L_INT L_LoadFile(const char *pszFile, IMGBITMAP *pBitmap, L_INT nBitsPerPixel, L
     if (rc != LSUCCESS) return rc;
     auto decoded = std::make_unique<Image>();
     rc = id.raw ? LoadRawFax(host, id.li, *decoded) : id.decoder->load(host, LoadPage(page), *decoded);
+    if (rc == LERR_SUBTYPE_UNSUPPORTED && !id.raw && id.decoder->magickFallback) {
+        *decoded = Image{};
+        rc = kMagickDecoder.load(host, LoadPage(page), *decoded);
+    }
     if (rc != LSUCCESS) return rc;
     L_INT order = nOrder == ORDER_BGR ? ORDER_BGR : ORDER_RGB;
     L_INT bpp = nBitsPerPixel ? nBitsPerPixel : decoded->bpp;

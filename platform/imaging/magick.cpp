@@ -1,6 +1,5 @@
-// The save-table formats that ImageMagick writes (CALS, PICT, PCX and its
-// multipage DCX, PSD, Sun raster, Targa), and every other raster format it
-// reads.  Only the coders in kReadable are accepted on load.
+// The save-table formats that ImageMagick writes (CALS, PICT, PSD, Sun
+// raster, Targa), and every other raster format it reads.  Only the coders in kReadable are accepted on load.
 #include "imaging/codec.h"
 
 #include <Magick++.h>
@@ -36,12 +35,11 @@ const std::map<std::string, L_INT> kReadable = {
     {"SGI", LFMT_OTHER}, {"XWD", LFMT_OTHER}, {"PCD", LFMT_OTHER},
 };
 
-const char *CoderFor(L_INT format, bool append)
+const char *CoderFor(L_INT format)
 {
     switch (format) {
     case LFMT_CALS: return "CALS";
     case LFMT_PCT: return "PICT";
-    case LFMT_PCX: return append ? "DCX" : "PCX";
     case LFMT_PSD: return "PSD";
     case LFMT_RAS: return "SUN";
     case LFMT_TGA: return "TGA";
@@ -196,23 +194,13 @@ L_INT LoadMagick(const std::string &path, L_INT page, Image &out)
 L_INT SaveMagick(const SaveRequest &req)
 {
     InitMagick();
-    const char *coder = CoderFor(req.format, req.append);
+    const char *coder = CoderFor(req.format);
     if (!coder) return LERR_FORMAT_NOT_AVAILABLE;
     try {
         std::list<Magick::Image> frames;
-        if (req.append) {
-            // A PCX grows into a DCX holding the pages it had and the new one.
-            try {
-                Magick::readImages(&frames, req.path);
-            } catch (const Magick::Warning &) {
-            }
-            if (frames.empty()) return LERR_INVALID_FORMAT;
-            std::string first = frames.front().magick();
-            if (first != "PCX" && first != "DCX") return LERR_INVALID_FORMAT;
-        }
         frames.push_back(ToMagick(*req.image, req.format));
         try {
-            Magick::writeImages(frames.begin(), frames.end(), std::string(coder) + ":" + req.path, req.append);
+            Magick::writeImages(frames.begin(), frames.end(), std::string(coder) + ":" + req.path, false);
         } catch (const Magick::Warning &) {
         }
     } catch (const std::bad_alloc &) {

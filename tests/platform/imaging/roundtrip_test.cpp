@@ -34,6 +34,10 @@ const Case kCases[] = {
     {LFMT_PCT, "pct", {8, 24}, 0},
     {LFMT_CALS, "cal", {1}, 0},
     {LFMT_EPS, "eps", {8}, 0},
+    {LFMT_MSP, "msp", {1}, 0},
+    {LFMT_IMG, "img", {1}, 0},
+    {LFMT_WPG, "wpg", {1, 4, 8}, 0},
+    {LFMT_WMF, "wmf", {8, 24}, 0},
 };
 
 // Smooth colours so that JPEG stays within its tolerance.
@@ -116,7 +120,8 @@ TEST(ImagingFormats, FormatNumbersComeBack)
 {
     const L_INT formats[] = {LFMT_TIF, LFMT_TIFLZW, LFMT_CCITT, LFMT_CCITT_G3_1D, LFMT_CCITT_G3_2D, LFMT_CCITT_G4,
                              LFMT_JTIF, LFMT_LEAD1JTIF, LFMT_LEAD2JTIF, LFMT_JFIF, LFMT_LEAD1JFIF, LFMT_LEAD2JFIF,
-                             LFMT_PNG, LFMT_PCX, LFMT_TGA, LFMT_RAS, LFMT_PSD, LFMT_PCT, LFMT_CALS, LFMT_EPS};
+                             LFMT_PNG, LFMT_PCX, LFMT_TGA, LFMT_RAS, LFMT_PSD, LFMT_PCT, LFMT_CALS, LFMT_EPS,
+                             LFMT_MAC, LFMT_MSP, LFMT_IMG, LFMT_WPG, LFMT_WMF};
     for (L_INT f : formats) {
         SCOPED_TRACE(f);
         IMGBITMAP src;
