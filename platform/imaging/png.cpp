@@ -110,6 +110,12 @@ L_INT WritePng(FILE *f, const Image &img)
     else type = PNG_COLOR_TYPE_PALETTE;
     png_set_IHDR(wr.png, wr.info, uint32_t(img.width), uint32_t(img.height), img.bpp == 24 ? 8 : img.bpp, type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Scans write far faster with one fixed filter and a quick deflate level
+    // than with libpng's adaptive filters at level 6, for a few percent more
+    // bytes: Sub for photo-like rows, none for indexes and bits.
+    png_set_filter(wr.png, PNG_FILTER_TYPE_BASE,
+                   img.bpp == 24 || (type == PNG_COLOR_TYPE_GRAY && img.bpp == 8) ? PNG_FILTER_SUB : PNG_FILTER_NONE);
+    png_set_compression_level(wr.png, 2);
     if (type == PNG_COLOR_TYPE_PALETTE) {
         int n = 1 << img.bpp;
         for (int i = 0; i < n; ++i) pal[i] = png_color{img.palette[i].rgbRed, img.palette[i].rgbGreen, img.palette[i].rgbBlue};

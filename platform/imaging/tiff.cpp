@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <algorithm>
 #include <vector>
 
 namespace imaging {
@@ -118,7 +119,9 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
         TIFFSetField(t, TIFFTAG_YRESOLUTION, float(img.yres));
         TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }
-    uint32_t rps = compression == COMPRESSION_JPEG ? 16 : TIFFDefaultStripSize(t, 0);
+    // Strips of about 256 KB: fewer, larger codec calls than libtiff's 8 KB.
+    uint32_t rps = compression == COMPRESSION_JPEG ? 16 : std::max<uint32_t>(1, uint32_t((256 * 1024) / std::max<L_INT>(1, img.stride)));
+    rps = std::min<uint32_t>(rps, uint32_t(img.height));
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
     std::vector<uint8_t> row(size_t(img.stride));
