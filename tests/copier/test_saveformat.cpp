@@ -21,7 +21,7 @@ namespace {
 
 std::set<LONG> Unavailable()
 {
-    return {5, 26, 73, 79, 52, 51, 53, 15, 69, 70, 54};
+    return {5, 26, 73, 79, 69, 70};
 }
 
 }  // namespace
@@ -333,9 +333,12 @@ void MakePage(IMGBITMAP *bmp, int bpp, int w, int h, int seed)
     }
 }
 
-bool Near(const IMGBITMAP *a, const IMGBITMAP *b, int tol)
+// b holds a's pixels at its top left; a page-sized format (MacPaint) pads
+// the rest of its fixed page.
+bool Near(const IMGBITMAP *a, const IMGBITMAP *b, int tol, bool fPadded = false)
 {
-    if (a->lWidth != b->lWidth || a->lHeight != b->lHeight)
+    if (fPadded ? (b->lWidth < a->lWidth || b->lHeight < a->lHeight)
+                : (a->lWidth != b->lWidth || a->lHeight != b->lHeight))
         return false;
     for (int y = 0; y < a->lHeight; ++y)
         for (int x = 0; x < a->lWidth; ++x) {
@@ -399,13 +402,14 @@ TEST_F(SaveFormatFiles, EveryRowAndDepthThroughTheSavePath)
             ASSERT_EQ(rc, LSUCCESS);
             IMGFILEINFO fi;
             ASSERT_EQ(L_FileInfo(name.c_str(), &fi), LSUCCESS);
-            EXPECT_EQ(fi.lWidth, 45);
-            EXPECT_EQ(fi.lHeight, 19);
+            const bool fPage = row.lFormat == LFMT_MAC;  // always a 576 x 720 page
+            EXPECT_EQ(fi.lWidth, fPage ? 576 : 45);
+            EXPECT_EQ(fi.lHeight, fPage ? 720 : 19);
             EXPECT_GE(fi.lBitsPerPixel, bpp == 32 ? 24 : bpp);
             IMGBITMAP back;
             ASSERT_EQ(L_LoadFile(name.c_str(), &back, 0, ORDER_BGR, LOADFILE_ALLOCATE | LOADFILE_STORE, nullptr,
                                  nullptr), LSUCCESS);
-            EXPECT_TRUE(Near(&src, &back, FormatTakesQuality(row.lFormat) ? 60 : 0));
+            EXPECT_TRUE(Near(&src, &back, FormatTakesQuality(row.lFormat) ? 60 : 0, fPage));
             L_FreeBitmap(&src);
             L_FreeBitmap(&back);
         }
