@@ -2,7 +2,7 @@
 // bytes, the failure reports, the feeder loop, two-sided numbering, Stop,
 // and the page files they leave.  A small recording window stands in the
 // place of the main dialog and receives the worker's posts.
-#include "copier_fixture.h"
+#include "scan_fixture.h"
 
 #include "copier/copier.h"
 #include "copier/errors.h"
@@ -28,35 +28,6 @@ namespace {
 
 const std::string ESC = "\x1b";
 
-struct Posted {
-    ULONG msg;
-    ULONG mp1;
-    ULONG mp2;
-    std::string text;
-};
-std::vector<Posted> *pRecord;
-bool fStopOnProgress;
-
-MRESULT EXPENTRY RecorderWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg >= WM_USER && msg <= WM_USER + 28 && pRecord) {
-        Posted p{msg, (ULONG)(uintptr_t)mp1, (ULONG)(uintptr_t)mp2, ""};
-        USHORT usCode = SHORT1FROMMP(mp1);
-        if (msg == UM_JOBERROR && ErrorCarriesText(usCode)) {
-            p.text = (const char *)mp2;
-            FreePostedText(mp2);
-        } else if (msg == UM_SAVINGFILE) {
-            p.text = (const char *)mp1;
-            FreePostedText(mp1);
-        }
-        if (msg == UM_SCANPROGRESS && fStopOnProgress)
-            fAbort = 1;
-        pRecord->push_back(p);
-        return 0;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 // Devices for these tests: a plain simulator and one per fault.
 const std::map<std::string, std::string> kFaultDevices = {
     {"SCWRITE3", "write-refused=3"},  {"SCWRITE1", "write-refused=1"}, {"SCREAD1", "read-fails=1"},
@@ -81,99 +52,14 @@ void InstallDevices()
     });
 }
 
-class ScanPass : public ::testing::Test {
+class ScanPass : public ScanFixture {
 protected:
     void SetUp() override
     {
         InstallDevices();
-        dos::test::ResetDriveState();  // relative names land in the scratch folder
-        clock = std::make_shared<scanner::ManualClock>();
-        scanner::SetClock(clock);
-        dos::test::SetClock([c = clock] { return (unsigned long long)c->Now().count(); },
-                            [c = clock](ULONG ms) { c->Sleep(std::chrono::milliseconds(ms)); });
-        if (!hab)
-            hab = WinInitialize(0);
-        static HMQ hmq = WinCreateMsgQueue(hab, 0);  // kept: other tests may have made one
-        (void)hmq;
-        WinRegisterClass(hab, "ScanRecorder", RecorderWndProc, 0, 0);
-        hwndSaved = hwndMain;
-        hwndMain = WinCreateWindow(HWND_OBJECT, "ScanRecorder", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1,
-                                   nullptr, nullptr);
-        ASSERT_NE(hwndMain, 0u);
-        pRecord = &posted;
-        settingsSaved = settingsLive;
-        fAbort = 0;
-        usAppendPage = 0;
+        ScanFixture::SetUp();
     }
-    void TearDown() override
-    {
-        PmPumpMessages();
-        pRecord = nullptr;
-        WinDestroyWindow(hwndMain);
-        hwndMain = hwndSaved;
-        settingsLive = settingsSaved;
-        dos::test::SetClock({}, {});
-        scanner::SetClock(nullptr);
-        fAbort = 0;
-        if (pjaPending) {
-            free(pjaPending);
-            pjaPending = nullptr;
-        }
-    }
-
-    // A Letter copy job at 300 dpi, 1 bit, 100 %.
-    static JOBATTR CopyJob()
-    {
-        JOBATTR ja;
-        memset(&ja, 0, sizeof ja);
-        ja.usDataType = 0;
-        ja.usBitsPerPixel = 1;
-        ja.usScaleX = ja.usScaleY = 100;
-        ja.usResX = ja.usResY = 300;
-        ja.usQuality = 1;
-        ja.cCopies = 1;
-        ja.chInput = JOBIN_SCANNER;
-        ja.chOutput = JOBOUT_PRINT;
-        strcpy(ja.szCurFile, TEMPFILE_FIRST);
-        return ja;
-    }
-
-    // Runs one pass on a worker thread, as StartScanThread does, and
-    // collects what it posts until it has ended.
-    void Run(const JOBATTR &ja, const char *pszDevice = "SCTEST")
-    {
-        memset(settingsLive.szScanner, 0, sizeof settingsLive.szScanner);
-        strncpy(settingsLive.szScanner, pszDevice, sizeof settingsLive.szScanner - 1);
-        JOBATTR *pCopy = (JOBATTR *)malloc(sizeof(JOBATTR));
-        *pCopy = ja;
-        ++cJobThreads;
-        TID tid = 0;
-        ASSERT_EQ(DosCreateThread(&tid, ScanThread, (ULONG_PTR)pCopy, 0, JOB_THREAD_STACK), 0u);
-        while (cJobThreads != 0)
-            PmPumpMessages();
-        DosWaitThread(&tid, DCWW_WAIT);
-        PmPumpMessages();
-    }
-
-    std::vector<const Posted *> Of(ULONG msg) const
-    {
-        std::vector<const Posted *> r;
-        for (const Posted &p : posted)
-            if (p.msg == msg)
-                r.push_back(&p);
-        return r;
-    }
-    SHORT Status() const
-    {
-        auto done = Of(UM_SCANDONE);
-        return done.size() == 1 ? (SHORT)done[0]->mp2 : (SHORT)-99;
-    }
-
-    ScratchDir dir;
-    std::shared_ptr<scanner::ManualClock> clock;
-    std::vector<Posted> posted;
-    HWND hwndSaved = 0;
-    SETTINGS settingsSaved;
+    void Run(const JOBATTR &ja, const char *pszDevice = "SCTEST") { ScanFixture::Run(ja, pszDevice); }
 };
 
 TEST_F(ScanPass, SetUpWritesTheCommandsOfTheJob)

@@ -1,7 +1,7 @@
 // Scan passes end to end through the SANE bridge: SANE's own `test`
 // backend behind a device name, the copier's scan thread in front, page
 // files on disk.  Skipped where the test backend is not installed.
-#include "copier_fixture.h"
+#include "scan_fixture.h"
 
 #include "copier/copier.h"
 #include "copier/errors.h"
@@ -30,26 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct SanePost {
-    ULONG msg;
-    ULONG mp1;
-    ULONG mp2;
-};
-std::vector<SanePost> *pSaneRecord;
-
-MRESULT EXPENTRY SaneRecorderWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg >= WM_USER && msg <= WM_USER + 28 && pSaneRecord) {
-        if (msg == UM_JOBERROR && ErrorCarriesText(SHORT1FROMMP(mp1)))
-            FreePostedText(mp2);
-        else if (msg == UM_SAVINGFILE)
-            FreePostedText(mp1);
-        pSaneRecord->push_back({msg, (ULONG)(uintptr_t)mp1, (ULONG)(uintptr_t)mp2});
-        return 0;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
 
 bool SaneTestBackendPresent()
 {
@@ -87,91 +67,22 @@ bool InstallSaneDevices()
     return fReady;
 }
 
-class SaneScanPass : public ::testing::Test {
+class SaneScanPass : public ScanFixture {
 protected:
     void SetUp() override
     {
         if (!InstallSaneDevices())
             GTEST_SKIP() << "SANE test backend not installed";
-        dos::test::ResetDriveState();
-        clock = std::make_shared<scanner::ManualClock>();
-        scanner::SetClock(clock);
-        // The second after each sheet passes at once.
-        dos::test::SetClock([c = clock] { return (unsigned long long)c->Now().count(); },
-                            [c = clock](ULONG ms) { c->Sleep(std::chrono::milliseconds(ms)); });
-        if (!hab)
-            hab = WinInitialize(0);
-        static HMQ hmq = WinCreateMsgQueue(hab, 0);
-        (void)hmq;
-        WinRegisterClass(hab, "SaneScanRecorder", SaneRecorderWndProc, 0, 0);
-        hwndSaved = hwndMain;
-        fStarted = true;
-        hwndMain = WinCreateWindow(HWND_OBJECT, "SaneScanRecorder", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1,
-                                   nullptr, nullptr);
-        ASSERT_NE(hwndMain, 0u);
-        pSaneRecord = &posted;
-        settingsSaved = settingsLive;
-        fAbort = 0;
-        usAppendPage = 0;
-    }
-    void TearDown() override
-    {
-        if (!fStarted)
-            return;
-        PmPumpMessages();
-        pSaneRecord = nullptr;
-        WinDestroyWindow(hwndMain);
-        hwndMain = hwndSaved;
-        settingsLive = settingsSaved;
-        dos::test::SetClock({}, {});
-        scanner::SetClock(nullptr);
-        if (pjaPending) {
-            free(pjaPending);
-            pjaPending = nullptr;
-        }
+        ScanFixture::SetUp();
     }
 
-    // A B&W Letter copy job at 100 %.
-    static JOBATTR CopyJob(USHORT usRes, USHORT cCopies)
-    {
-        JOBATTR ja;
-        memset(&ja, 0, sizeof ja);
-        ja.usDataType = 0;
-        ja.usBitsPerPixel = 1;
-        ja.usScaleX = ja.usScaleY = 100;
-        ja.usResX = ja.usResY = usRes;
-        ja.usQuality = 1;
-        ja.cCopies = cCopies;
-        ja.chInput = JOBIN_SCANNER;
-        ja.chOutput = JOBOUT_PRINT;
-        strcpy(ja.szCurFile, TEMPFILE_FIRST);
-        return ja;
-    }
-
-    // One pass on a worker thread, the way StartScanThread runs it.
     void Run(const JOBATTR &ja, const char *pszDevice)
     {
-        memset(settingsLive.szScanner, 0, sizeof settingsLive.szScanner);
-        strncpy(settingsLive.szScanner, pszDevice, sizeof settingsLive.szScanner - 1);
-        JOBATTR *pCopy = (JOBATTR *)malloc(sizeof(JOBATTR));
-        *pCopy = ja;
-        ++cJobThreads;
-        TID tid = 0;
-        ASSERT_EQ(DosCreateThread(&tid, ScanThread, (ULONG_PTR)pCopy, 0, JOB_THREAD_STACK), 0u);
-        while (cJobThreads != 0)
-            PmPumpMessages();
-        DosWaitThread(&tid, DCWW_WAIT);
-        PmPumpMessages();
+        ScanFixture::Run(ja, pszDevice);
+        if (HasFatalFailure())
+            return;
         // A fallback name would have scanned the simulator instead.
         EXPECT_STREQ(settingsLive.szScanner, pszDevice);
-    }
-
-    size_t Count(ULONG msg) const
-    {
-        size_t n = 0;
-        for (const SanePost &p : posted)
-            n += p.msg == msg;
-        return n;
     }
 
     // Each page file is an OS/2 2.x bitmap of the job's geometry holding
@@ -211,20 +122,11 @@ protected:
         }
     }
 
-    const SanePost *Done() const
+    const Posted *Done() const
     {
-        for (const SanePost &p : posted)
-            if (p.msg == UM_SCANDONE)
-                return &p;
-        return nullptr;
+        auto done = Of(UM_SCANDONE);
+        return done.empty() ? nullptr : done.front();
     }
-
-    ScratchDir dir;
-    std::shared_ptr<scanner::ManualClock> clock;
-    std::vector<SanePost> posted;
-    HWND hwndSaved = 0;
-    bool fStarted = false;
-    SETTINGS settingsSaved;
 };
 
 TEST_F(SaneScanPass, FlatbedCopyGivesOneLetterPageFile)
