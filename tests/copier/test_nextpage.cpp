@@ -1,47 +1,12 @@
 // The next-page dialog: its texts, and the job each of its buttons makes
 // of the job waiting in pjaPending.
-#include "main_fixture.h"
+#include "worker_fixture.h"
 
-#include "copier/job.h"
-#include "copier/nextpage.h"
 #include "copier/status.h"
-#include "copier/threads.h"
-#include "dos/dos.h"
-#include "dos/dos_test.h"
 
-#include <atomic>
 #include <cstdlib>
 
 namespace {
-
-std::atomic<int> iSeenSecondSides{-1};
-std::atomic<int> iSeenScanFinished{-1};
-std::atomic<int> iSeenResult{-1};
-
-// Stand-in workers: they note the copy they were given and end.
-void FakeScanThread(ULONG_PTR ul)
-{
-    JOBATTR *pja = reinterpret_cast<JOBATTR *>(ul);
-    iSeenSecondSides = (int)pja->fSecondSides;
-    free(pja);
-    --cJobThreads;
-}
-
-void FakePrintThread(ULONG_PTR ul)
-{
-    JOBATTR *pja = reinterpret_cast<JOBATTR *>(ul);
-    iSeenResult = pja->cResult;
-    iSeenScanFinished = (int)pja->fScanFinished;
-    free(pja);
-    --cJobThreads;
-}
-
-void WaitForWorkers()
-{
-    TID tid = 0;
-    DosWaitThread(&tid, DCWW_WAIT);
-    PmPumpMessages();
-}
 
 JOBATTR *PendingJob(CHAR chOutput, ULONG fAskMore, ULONG fSidesPrompted, USHORT cPages, USHORT cCopies)
 {
@@ -85,28 +50,8 @@ TEST(NextPage, ButtonTexts)
     }
 }
 
-class NextPageTest : public MainDlgTest {
+class NextPageTest : public WorkerDlgTest {
 protected:
-    void SetUp() override
-    {
-        MainDlgTest::SetUp();
-        dos::test::SetDriveMap({{'C', dir.Path()}}, 'C');
-        pfnScanThreadProc = FakeScanThread;
-        pfnPrintThreadProc = FakePrintThread;
-        iSeenSecondSides = iSeenScanFinished = iSeenResult = -1;
-    }
-    void TearDown() override
-    {
-        if (hwndNextPage)
-            WinDestroyWindow(hwndNextPage);
-        hwndNextPage = NULLHANDLE;
-        free(pjaPending);
-        pjaPending = nullptr;
-        pfnScanThreadProc = ScanThread;
-        pfnPrintThreadProc = PrintThread;
-        dos::test::ResetDriveState();
-        MainDlgTest::TearDown();
-    }
     void Open(JOBATTR *pja)
     {
         pjaPending = pja;
@@ -139,7 +84,7 @@ TEST_F(NextPageTest, ScanToFileDoneReturnsToIdle)
     EXPECT_EQ(hwndNextPage, NULLHANDLE);
     EXPECT_EQ(pjaPending, nullptr);
     EXPECT_TRUE(WinIsWindowEnabled(Ctl(CMD_SCANTOFILE)));
-    EXPECT_EQ(iSeenScanFinished, -1);   // no print thread
+    EXPECT_EQ(seen.iPrintScanFinished, -1);   // no print thread
 }
 
 TEST_F(NextPageTest, AbortDeletesTheJobsPageFiles)
@@ -161,7 +106,7 @@ TEST_F(NextPageTest, SecondSidesScanAgainOrDone)
     Open(PendingJob(JOBOUT_PRINT, 0, 1, 2, 3));
     Press(DID_NEXTSCAN);
     WaitForWorkers();
-    EXPECT_EQ(iSeenSecondSides, 1);
+    EXPECT_EQ(seen.iScanSecondSides, 1);
     ASSERT_NE(pjaPending, nullptr);
     EXPECT_EQ(pjaPending->fSecondSides, 1u);
     EXPECT_TRUE(WinIsWindowEnabled(Ctl(CMD_STOP)));
@@ -171,8 +116,8 @@ TEST_F(NextPageTest, SecondSidesScanAgainOrDone)
     PmPumpMessages();
     Press(DID_NEXTDONE);
     WaitForWorkers();
-    EXPECT_EQ(iSeenScanFinished, 1);
-    EXPECT_EQ(iSeenResult, 6);
+    EXPECT_EQ(seen.iPrintScanFinished, 1);
+    EXPECT_EQ(seen.iPrintResult, 6);
     EXPECT_EQ(pjaPending, nullptr);
     EXPECT_EQ(Text(Ctl(DID_STATUSLINE)), "Processing first sides...");
 }

@@ -1,50 +1,14 @@
 // What the main dialog does with each end-of-pass status of a scan.
-#include "main_fixture.h"
+#include "worker_fixture.h"
 
-#include "copier/job.h"
-#include "copier/nextpage.h"
-#include "copier/threads.h"
 #include "copier/workermsg.h"
-#include "dos/dos.h"
-#include "dos/dos_test.h"
 
-#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-std::atomic<int> cPrintStarts{0};
-std::atomic<ULONG> fSeenSecondSides{0};
-
-void RecordingPrintThread(ULONG_PTR ul)
-{
-    JOBATTR *pja = reinterpret_cast<JOBATTR *>(ul);
-    fSeenSecondSides = pja->fSecondSides;
-    ++cPrintStarts;
-    free(pja);
-    --cJobThreads;
-}
-
-class ScanDoneTest : public MainDlgTest {
+class ScanDoneTest : public WorkerDlgTest {
 protected:
-    void SetUp() override
-    {
-        MainDlgTest::SetUp();
-        dos::test::SetDriveMap({{'C', dir.Path()}}, 'C');
-        pfnPrintThreadProc = RecordingPrintThread;
-        cPrintStarts = 0;
-    }
-    void TearDown() override
-    {
-        if (hwndNextPage)
-            WinDestroyWindow(hwndNextPage);
-        hwndNextPage = NULLHANDLE;
-        free(pjaPending);
-        pjaPending = nullptr;
-        pfnPrintThreadProc = PrintThread;
-        dos::test::ResetDriveState();
-        MainDlgTest::TearDown();
-    }
     static JOBATTR *Pending(ULONG fSecondSides)
     {
         JOBATTR *pja = static_cast<JOBATTR *>(calloc(1, sizeof(JOBATTR)));
@@ -58,12 +22,6 @@ protected:
         pja->fSecondSides = fSecondSides;
         snprintf(pja->szCurFile, sizeof(pja->szCurFile), "Quill001.TMP");
         return pja;
-    }
-    static void WaitForWorkers()
-    {
-        TID tid = 0;
-        DosWaitThread(&tid, DCWW_WAIT);
-        PmPumpMessages();
     }
 };
 
@@ -90,19 +48,19 @@ TEST_F(ScanDoneTest, EachStatusLeadsToItsNextStep)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         BoxScript boxes;
-        cPrintStarts = 0;
+        seen.cPrintStarts = 0;
         pjaPending = Pending(c.fSecondSides);
         EnableJobControls(hwndMain, FALSE, 0);
 
         HandleScanDone(hwndMain, 2, c.sStatus);
         WaitForWorkers();
 
-        EXPECT_EQ(cPrintStarts, c.cPrints);
+        EXPECT_EQ(seen.cPrintStarts, c.cPrints);
         EXPECT_EQ(hwndNextPage != NULLHANDLE, c.fNextPageDlg);
         EXPECT_EQ(!MenuItemDisabled(CMD_OPENFILE), c.fIdle);
         EXPECT_EQ(pjaPending != nullptr, c.fPendingKept);
         if (c.cPrints) {
-            EXPECT_EQ(fSeenSecondSides, 0u) << "the backs' pass is printed as a pass of its own";
+            EXPECT_EQ(seen.iPrintSecondSides, 0) << "the backs' pass is printed as a pass of its own";
         }
         EXPECT_EQ(cJobThreads, 0u);
 
