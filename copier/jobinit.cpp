@@ -66,6 +66,13 @@ static void TakePrinter(JOBATTR *pja, PRINTERINFO *pPrinter, const CHAR *pchQueu
     TakeQueue(pja, pchQueue, cbField);
 }
 
+// Fax pages always go to the fax printer as plain raster.
+static void TakeFaxPrinter(JOBATTR *pja)
+{
+    TakePrinter(pja, &prnFax, settingsLive.fax.szQueue, sizeof(settingsLive.fax.szQueue));
+    pja->fPcl = 0;
+}
+
 static BOOL IsFaxCommand(USHORT usCommand)
 {
     return usCommand == CMD_FAX || usCommand == CMD_FAXFILE || usCommand == CMD_VIEWFAX;
@@ -84,8 +91,7 @@ static void FillAutomatic(JOBATTR *pja, USHORT usCommand)
         break;
     case CMD_FAX:
         TakeScanParameters(pja, &s.fax.scan);
-        TakePrinter(pja, &prnFax, s.fax.szQueue, sizeof(s.fax.szQueue));
-        pja->fPcl = 0;
+        TakeFaxPrinter(pja);
         pja->usBitsPerPixel = s.fax.scan.usBitsPerPixel;
         break;
     case CMD_SCANTOFILE:
@@ -103,8 +109,7 @@ static void FillAutomatic(JOBATTR *pja, USHORT usCommand)
     case CMD_FAXFILE:
     case CMD_VIEWFAX:
         TakeScanParameters(pja, &s.file.scan);
-        TakePrinter(pja, &prnFax, s.fax.szQueue, sizeof(s.fax.szQueue));
-        pja->fPcl = 0;
+        TakeFaxPrinter(pja);
         break;
     case CMD_PREVIEW:
     case CMD_SCANVIEW:
@@ -126,19 +131,14 @@ static void FillFromJobType(JOBATTR *pja, USHORT usCommand)
 {
     SETTINGS &s = settingsLive;
     TakeScanParameters(pja, &s.cur.scan);
-    if (IsFaxCommand(usCommand)) {
-        TakePrinter(pja, &prnFax, s.fax.szQueue, sizeof(s.fax.szQueue));
-        pja->fPcl = 0;
+    if (IsFaxCommand(usCommand) || s.usJobType == JT_FAX) {
+        TakeFaxPrinter(pja);
         return;
     }
     switch (s.usJobType) {
     case JT_COPY:
         TakePrinter(pja, &prnCopy, s.copy.szQueue, sizeof(s.copy.szQueue));
         pja->fPcl = s.cur.fPcl5;
-        break;
-    case JT_FAX:
-        TakePrinter(pja, &prnFax, s.fax.szQueue, sizeof(s.fax.szQueue));
-        pja->fPcl = 0;
         break;
     case JT_FILE:
         TakePrinter(pja, &prnCopy, s.copy.szQueue, sizeof(s.copy.szQueue));
