@@ -83,22 +83,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     }
     ApplyPP(dlg, t->pp);
     if (embedded) { view::Destroyed(dlg); view::Created(dlg); }
-    if (t->flFrame & FCF_TITLEBAR)
-        WinCreateWindow(dlg, WC_TITLEBAR, t->pszTitle, WS_VISIBLE, 0, 0, 0, 0, dlg, HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
-    if (t->flFrame & FCF_SYSMENU) {
-        static const PMRES_MENUITEM sysItems[] = {
-            {"~Restore", SC_RESTORE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {"~Move", SC_MOVE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {"Mi~nimize", SC_MINIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {"~Hide", SC_HIDE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {nullptr, 0, MIS_SEPARATOR, 0, nullptr, 0},
-            {"~Close", SC_CLOSE, MIS_SYSCOMMAND, 0, nullptr, 0},
-        };
-        static const PMRES_MENUITEM sysBar[] = {{"", SC_SYSMENU, MIS_SYSCOMMAND | MIS_SUBMENU, 0, sysItems, PMRES_COUNT(sysItems)}};
-        BuildMenu(dlg, dlg, sysBar, 1, FID_SYSMENU);
-    }
-    if (t->flFrame & (FCF_MINMAX | FCF_HIDEBUTTON))
-        WinCreateWindow(dlg, (PCSZ)0xffff0030, "", WS_VISIBLE, 0, 0, 0, 0, dlg, HWND_TOP, FID_MINMAX, nullptr, nullptr);
+    CreateFrameControls(dlg, t->flFrame, t->pszTitle, false);
     if (t->flFrame & FCF_ICON) {
         Lock g(ModelLock());
         Get(dlg)->icon = WinLoadPointer(HWND_DESKTOP, 0, idDlg);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace pm {
 
@@ -177,6 +178,29 @@ HWND WinLoadMenuImpl(HWND hwndFrame, ULONG idMenu) {
     }
     SetLastError(PMERR_RESOURCE_NOT_FOUND);
     return 0;
+}
+
+void CreateFrameControls(HWND frame, ULONG fcf, PCSZ pszTitle, bool fMaximize) {
+    if (fcf & FCF_TITLEBAR)
+        WinCreateWindow(frame, WC_TITLEBAR, pszTitle, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
+    if (fcf & FCF_SYSMENU) {
+        static const PMRES_MENUITEM sysItems[] = {
+            {"~Restore", SC_RESTORE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"~Move", SC_MOVE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"Mi~nimize", SC_MINIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"Ma~ximize", SC_MAXIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"~Hide", SC_HIDE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {nullptr, 0, MIS_SEPARATOR, 0, nullptr, 0},
+            {"~Close", SC_CLOSE, MIS_SYSCOMMAND, 0, nullptr, 0},
+        };
+        std::vector<PMRES_MENUITEM> items;
+        for (const PMRES_MENUITEM &it : sysItems)
+            if (fMaximize || it.id != SC_MAXIMIZE) items.push_back(it);
+        const PMRES_MENUITEM sysBar[] = {{"", SC_SYSMENU, MIS_SYSCOMMAND | MIS_SUBMENU, 0, items.data(), (ULONG)items.size()}};
+        BuildMenu(frame, frame, sysBar, 1, FID_SYSMENU);
+    }
+    if (fcf & (FCF_MINMAX | FCF_HIDEBUTTON))
+        WinCreateWindow(frame, (PCSZ)0xffff0030, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr, nullptr);
 }
 
 void LayoutFrame(HWND hwndFrame) {

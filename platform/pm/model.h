@@ -133,6 +133,9 @@ void UserEntryText(HWND hwnd, const std::string &text);
 void UserMenu(HWND hwndMenu, USHORT id);
 void UserScroll(HWND hwnd, USHORT code, SHORT pos);
 void LayoutFrame(HWND hwndFrame);
+// The title bar, system menu and min/max buttons the frame flags ask for;
+// a dialog's system menu has no Maximize.
+void CreateFrameControls(HWND hwndFrame, ULONG flFrame, PCSZ pszTitle, bool fMaximize);
 MRESULT FrameProc(HWND, ULONG, MPARAM, MPARAM);
 
 // ---- resources ----

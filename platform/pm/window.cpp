@@ -203,22 +203,7 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         std::lock_guard<std::recursive_mutex> g(ModelLock());
         Get(frame)->flFrame = fcf;
     }
-    if (fcf & FCF_TITLEBAR) WinCreateWindow(frame, WC_TITLEBAR, pszTitle, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
-    if (fcf & FCF_SYSMENU) {
-        static const PMRES_MENUITEM sysItems[] = {
-            {"~Restore", SC_RESTORE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {"~Move", SC_MOVE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {"Mi~nimize", SC_MINIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {"Ma~ximize", SC_MAXIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {"~Hide", SC_HIDE, MIS_SYSCOMMAND, 0, nullptr, 0},
-            {nullptr, 0, MIS_SEPARATOR, 0, nullptr, 0},
-            {"~Close", SC_CLOSE, MIS_SYSCOMMAND, 0, nullptr, 0},
-        };
-        static const PMRES_MENUITEM sysBar[] = {{"", SC_SYSMENU, MIS_SYSCOMMAND | MIS_SUBMENU, 0, sysItems, PMRES_COUNT(sysItems)}};
-        BuildMenu(frame, frame, sysBar, 1, FID_SYSMENU);
-    }
-    if (fcf & (FCF_MINMAX | FCF_HIDEBUTTON))
-        WinCreateWindow(frame, (PCSZ)0xffff0030, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr, nullptr);
+    CreateFrameControls(frame, fcf, pszTitle, true);
     if (fcf & FCF_VERTSCROLL) WinCreateWindow(frame, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, frame, HWND_TOP, FID_VERTSCROLL, nullptr, nullptr);
     if (fcf & FCF_HORZSCROLL) WinCreateWindow(frame, WC_SCROLLBAR, "", WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, frame, HWND_TOP, FID_HORZSCROLL, nullptr, nullptr);
     if (fcf & FCF_MENU) WinLoadMenu(frame, hmod, idResources);
