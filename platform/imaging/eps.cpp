@@ -37,6 +37,15 @@ L_INT ReadHeader(FILE *f, EpsHeader &h, long *fileSize)
     return LSUCCESS;
 }
 
+// The one page of a file this writer made, opened and its header read.
+L_INT OpenEps(const std::string &path, L_INT page, FilePtr &f, EpsHeader &h, long *fileSize)
+{
+    if (page != 1) return LERR_INVALID_PARAMETER;
+    f.reset(std::fopen(path.c_str(), "rb"));
+    if (!f) return LERR_FILE_OPEN;
+    return ReadHeader(f.get(), h, fileSize);
+}
+
 int Hex(int c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -54,12 +63,10 @@ bool SniffEps(const uint8_t *head, size_t n)
 
 L_INT InfoEps(const std::string &path, L_INT page, FileInfoOut &out)
 {
-    if (page != 1) return LERR_INVALID_PARAMETER;
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return LERR_FILE_OPEN;
+    FilePtr f;
     EpsHeader h;
     long size;
-    L_INT rc = ReadHeader(f.get(), h, &size);
+    L_INT rc = OpenEps(path, page, f, h, &size);
     if (rc != LSUCCESS) return rc;
     out.format = LFMT_EPS;
     out.width = L_INT(h.width);
@@ -74,12 +81,10 @@ L_INT InfoEps(const std::string &path, L_INT page, FileInfoOut &out)
 
 L_INT LoadEps(const std::string &path, L_INT page, Image &out)
 {
-    if (page != 1) return LERR_INVALID_PARAMETER;
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return LERR_FILE_OPEN;
+    FilePtr f;
     EpsHeader h;
     long size;
-    L_INT rc = ReadHeader(f.get(), h, &size);
+    L_INT rc = OpenEps(path, page, f, h, &size);
     if (rc != LSUCCESS) return rc;
     int channels = h.grey ? 1 : 3;
     // Two hex digits a byte, at least: a shorter file is truncated.
