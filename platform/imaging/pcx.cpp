@@ -89,15 +89,16 @@ L_INT ReadDcxTable(ByteReader &r, DcxTable &t)
     return LSUCCESS;
 }
 
-// Where page `page` (1-based) starts and ends; a plain PCX is one page.
-L_INT LocatePage(ByteReader &r, L_INT page, uint64_t *start, uint64_t *end, L_INT *pages)
+// Seeks the reader to page `page` (1-based) and says where its data end;
+// a plain PCX is one page.
+L_INT LocatePage(ByteReader &r, L_INT page, uint64_t *end, L_INT *pages)
 {
+    if (!r.ok()) return LERR_FILE_OPEN;
     uint8_t id[4];
     if (!r.Read(id, 4)) return LERR_FILE_READ;
     if (Le32(id) != kDcxId) {
         *pages = 1;
         if (page != 1) return LERR_INVALID_PARAMETER;
-        *start = 0;
         *end = r.size();
         return r.Seek(0) ? LSUCCESS : LERR_FILE_SEEK;
     }
@@ -106,11 +107,11 @@ L_INT LocatePage(ByteReader &r, L_INT page, uint64_t *start, uint64_t *end, L_IN
     if (rc != LSUCCESS) return rc;
     *pages = L_INT(t.offsets.size());
     if (page < 1 || size_t(page) > t.offsets.size()) return LERR_INVALID_PARAMETER;
-    *start = t.offsets[size_t(page - 1)];
+    uint64_t start = t.offsets[size_t(page - 1)];
     *end = r.size();
     for (uint32_t off : t.offsets)
-        if (off > *start) *end = std::min<uint64_t>(*end, off);
-    return r.Seek(*start) ? LSUCCESS : LERR_FILE_SEEK;
+        if (off > start) *end = std::min<uint64_t>(*end, off);
+    return r.Seek(start) ? LSUCCESS : LERR_FILE_SEEK;
 }
 
 // One line of all planes, runs allowed to cross plane and line ends.
@@ -358,10 +359,9 @@ bool SniffPcx(const uint8_t *head, size_t n)
 L_INT InfoPcx(const std::string &path, L_INT page, FileInfoOut &out)
 {
     ByteReader r(path);
-    if (!r.ok()) return LERR_FILE_OPEN;
-    uint64_t start = 0, end = 0;
+    uint64_t end = 0;
     L_INT pages = 0;
-    L_INT rc = LocatePage(r, page, &start, &end, &pages);
+    L_INT rc = LocatePage(r, page, &end, &pages);
     if (rc != LSUCCESS) return rc;
     PcxHeader h;
     rc = ReadPcxHeader(r, end, h);
@@ -381,10 +381,9 @@ L_INT InfoPcx(const std::string &path, L_INT page, FileInfoOut &out)
 L_INT LoadPcx(const std::string &path, L_INT page, Image &out)
 {
     ByteReader r(path);
-    if (!r.ok()) return LERR_FILE_OPEN;
-    uint64_t start = 0, end = 0;
+    uint64_t end = 0;
     L_INT pages = 0;
-    L_INT rc = LocatePage(r, page, &start, &end, &pages);
+    L_INT rc = LocatePage(r, page, &end, &pages);
     if (rc != LSUCCESS) return rc;
     return DecodePage(r, end, out);
 }
