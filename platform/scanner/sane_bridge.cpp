@@ -187,14 +187,26 @@ public:
         const double effY = s.yRes * s.yScale / 100.0;
         ratioY_ = dpiY / effY;
         cols_.resize(g.pixelsPerLine);
+        bool straight = true;
         for (ULONG i = 0; i < g.pixelsPerLine; ++i) {
             ULONG k = s.mirror ? g.pixelsPerLine - 1 - i : i;
             long c = long(std::floor((k + 0.5) * dpiX / effX));
             cols_[i] = c < p.pixels_per_line ? int(c) : -1;
+            straight = straight && cols_[i] == int(i);
         }
-        frame_.resize(size_t(std::max(p.bytes_per_line, 1)));
+        bpl_ = size_t(std::max(p.bytes_per_line, 1));
+        // Several frame lines per sane_read: one call per line costs more
+        // than the conversion.
+        buffer_.resize(std::max(bpl_, (kReadAhead / bpl_) * bpl_));
         colour_ = enc_.WantsColour();
         samples_.assign(size_t(g.pixelsPerLine) * (colour_ ? 3 : 1), 255);
+        // Frames already in the output's layout go to the encoder as they are,
+        // cut to the SCL width.
+        const bool rgb = p.format == SANE_FRAME_RGB;
+        if (straight && p.depth == 8 && (rgb || !colour_))
+            direct_ = rgb ? Direct::Rgb : Direct::Grey;
+        else if (straight && p.depth == 1 && !rgb && enc_.TakesBlackBits())
+            direct_ = Direct::Bits;
     }
 
     APIRET ReadLine(BYTE *line, bool *ended) override {
@@ -204,11 +216,20 @@ public:
             APIRET rc = NextFrameLine();
             if (rc != kNoError) return rc;
         }
-        Convert(have_ == want + 1);
-        if (colour_)
-            enc_.EncodeRgb(samples_.data(), j, line);
-        else
-            enc_.EncodeGrey(samples_.data(), j, line);
+        const bool valid = have_ == want + 1;
+        if (valid && direct_ == Direct::Grey)
+            enc_.EncodeGrey(Frame(), j, line);
+        else if (valid && direct_ == Direct::Rgb)
+            enc_.EncodeRgb(Frame(), j, line);
+        else if (valid && direct_ == Direct::Bits)
+            enc_.EncodeBlackBits(Frame(), line);
+        else {
+            Convert(valid);
+            if (colour_)
+                enc_.EncodeRgb(samples_.data(), j, line);
+            else
+                enc_.EncodeGrey(samples_.data(), j, line);
+        }
         (void)ended;
         return kNoError;
     }
@@ -216,12 +237,24 @@ public:
     void Finish() override;
 
 private:
+    static constexpr size_t kReadAhead = 64 * 1024;
+
+    const BYTE *Frame() const { return buffer_.data() + lineAt_; }
+
+    // Makes the next frame line current; reads only while that line is
+    // incomplete, so a failure shows at the same line as it would line by line.
     APIRET NextFrameLine() {
-        size_t got = 0;
+        if (have_ > 0) lineAt_ += bpl_;
+        if (filled_ - lineAt_ < bpl_) {
+            std::memmove(buffer_.data(), buffer_.data() + lineAt_, filled_ - lineAt_);
+            filled_ -= lineAt_;
+            lineAt_ = 0;
+        }
         int idle = 0;
-        while (got < frame_.size()) {
+        while (filled_ - lineAt_ < bpl_) {
             SANE_Int len = 0;
-            SANE_Status st = sane_read(h_, frame_.data() + got, SANE_Int(frame_.size() - got), &len);
+            SANE_Status st =
+                sane_read(h_, buffer_.data() + filled_, SANE_Int(buffer_.size() - filled_), &len);
             if (st == SANE_STATUS_EOF) {
                 eof_ = true;
                 return kNoError;
@@ -234,46 +267,58 @@ private:
                 failed_ = true;
                 return kErrorReadFault;
             }
-            got += size_t(len);
+            filled_ += size_t(len);
         }
         ++have_;
         return kNoError;
     }
 
+    // Any other layout: sample by sample through the column table.
     void Convert(bool valid) {
         const ULONG n = ULONG(cols_.size());
+        if (!valid) {
+            std::fill(samples_.begin(), samples_.end(), BYTE(255));
+            return;
+        }
+        const BYTE *f = Frame();
         const bool rgb = p_.format == SANE_FRAME_RGB;
+        const int ch = rgb ? 3 : 1;
         const int depth = p_.depth;
-        auto sample = [&](int c, int ch) -> BYTE {
+        auto sample = [&](int c, int k) -> BYTE {
+            if (depth == 8) return f[size_t(c) * ch + k];
             if (depth == 1) {
-                int bit = c * (rgb ? 3 : 1) + ch;
-                return (frame_[size_t(bit / 8)] & (0x80 >> (bit % 8))) ? (rgb ? 255 : 0) : (rgb ? 0 : 255);
+                int bit = c * ch + k;
+                return (f[size_t(bit / 8)] & (0x80 >> (bit % 8))) ? (rgb ? 255 : 0) : (rgb ? 0 : 255);
             }
-            if (depth == 16) {
-                uint16_t v;
-                std::memcpy(&v, &frame_[2 * (size_t(c) * (rgb ? 3 : 1) + ch)], 2);
-                return BYTE(v >> 8);
-            }
-            return frame_[size_t(c) * (rgb ? 3 : 1) + ch];
+            uint16_t v;
+            std::memcpy(&v, &f[2 * (size_t(c) * ch + k)], 2);
+            return BYTE(v >> 8);
         };
-        for (ULONG i = 0; i < n; ++i) {
-            const int c = valid ? cols_[i] : -1;
-            if (colour_) {
-                BYTE *d = &samples_[3 * i];
-                if (c < 0) {
+        const int *cols = cols_.data();
+        BYTE *d = samples_.data();
+        if (colour_ && rgb) {
+            for (ULONG i = 0; i < n; ++i, d += 3) {
+                const int c = cols[i];
+                if (c < 0)
                     d[0] = d[1] = d[2] = 255;
-                } else if (rgb) {
-                    d[0] = sample(c, 0);
-                    d[1] = sample(c, 1);
-                    d[2] = sample(c, 2);
-                } else {
-                    d[0] = d[1] = d[2] = sample(c, 0);
-                }
-            } else {
-                samples_[i] = c < 0 ? 255 : rgb ? enc_.Luma(sample(c, 0), sample(c, 1), sample(c, 2)) : sample(c, 0);
+                else
+                    d[0] = sample(c, 0), d[1] = sample(c, 1), d[2] = sample(c, 2);
             }
+        } else if (colour_) {
+            for (ULONG i = 0; i < n; ++i, d += 3) d[0] = d[1] = d[2] = cols[i] < 0 ? 255 : sample(cols[i], 0);
+        } else if (rgb) {
+            for (ULONG i = 0; i < n; ++i) {
+                const int c = cols[i];
+                d[i] = c < 0 ? 255 : enc_.Luma(sample(c, 0), sample(c, 1), sample(c, 2));
+            }
+        } else if (depth == 8) {
+            for (ULONG i = 0; i < n; ++i) d[i] = cols[i] < 0 ? 255 : f[cols[i]];
+        } else {
+            for (ULONG i = 0; i < n; ++i) d[i] = cols[i] < 0 ? 255 : sample(cols[i], 0);
         }
     }
+
+    enum class Direct { None, Grey, Rgb, Bits };
 
     SaneBackend &backend_;
     SANE_Handle h_;
@@ -283,10 +328,14 @@ private:
     bool adf_;
     double ratioY_ = 1;
     std::vector<int> cols_;
-    std::vector<BYTE> frame_;
+    size_t bpl_ = 1;
+    std::vector<BYTE> buffer_;  // frame bytes read ahead; the current line at lineAt_
+    size_t lineAt_ = 0;
+    size_t filled_ = 0;
     std::vector<BYTE> samples_;
     bool colour_ = false;
-    long have_ = 0;  // frame lines read so far; the last one is in frame_
+    Direct direct_ = Direct::None;
+    long have_ = 0;  // frame lines read so far; the last one is current
     ULONG sclLine_ = 0;
     bool eof_ = false;
     bool failed_ = false;
