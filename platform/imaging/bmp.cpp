@@ -141,9 +141,7 @@ L_INT LoadBmp(const std::string &path, L_INT page, Image &out)
         L_INT y = h.topDown ? i : out.height - 1 - i;
         if (std::fread(out.Row(y), 1, size_t(out.stride), f.get()) != size_t(out.stride)) return LERR_FILE_READ;
     }
-    if (h.bpp == 32)
-        for (L_INT y = 0; y < out.height; ++y)
-            for (L_INT x = 0; x < out.width; ++x) out.Row(y)[4 * x + 3] = 0;
+    ClearXBytes(out);
     return LSUCCESS;
 }
 

@@ -40,6 +40,13 @@ L_INT StrideFor(L_INT width, L_INT bpp)
     return L_INT(((int64_t(width) * bpp + 31) / 32) * 4);
 }
 
+void ClearXBytes(Image &img)
+{
+    if (img.bpp != 32) return;
+    for (L_INT y = 0; y < img.height; ++y)
+        for (L_INT x = 0; x < img.width; ++x) img.Row(y)[4 * x + 3] = 0;
+}
+
 void SetGreyPalette(Image &img)
 {
     img.palette = {};

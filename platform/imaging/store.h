@@ -36,6 +36,8 @@ L_INT StrideFor(L_INT width, L_INT bpp);
 // LERR_INVALID_SIZE, LERR_INVALID_BITS or LERR_NO_MEMORY on failure.
 L_INT AllocImage(Image &img, L_INT width, L_INT height, L_INT bpp, L_INT order = ORDER_BGR);
 void SetGreyPalette(Image &img);
+// Zeroes the X byte of each 32-bit pixel; DIB files leave it undefined.
+void ClearXBytes(Image &img);
 
 // Pixel as 0x00RRGGBB.
 uint32_t GetRGB(const Image &img, L_INT x, L_INT y);

@@ -147,9 +147,7 @@ L_INT LoadWmf(const std::string &path, L_INT page, Image &out)
     if (!r.Seek(d.bitsAt)) return LERR_FILE_READ;
     for (L_INT i = 0; i < d.height; ++i)
         if (!r.Read(out.Row(d.topDown ? i : d.height - 1 - i), size_t(out.stride))) return LERR_FILE_READ;
-    if (d.bpp == 32)
-        for (L_INT y = 0; y < out.height; ++y)
-            for (L_INT x = 0; x < out.width; ++x) out.Row(y)[4 * x + 3] = 0;
+    ClearXBytes(out);
     return LSUCCESS;
 }
 
