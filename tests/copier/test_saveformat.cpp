@@ -1,6 +1,7 @@
 // The save-format table, the "Select Filename & Format" dialog and the save
 // of pages through the table's format numbers.
 #include "copier_fixture.h"
+#include "../support/pixels.h"
 
 #include "copier/copier.h"
 #include "copier/saveformat.h"
@@ -272,29 +273,6 @@ TEST_F(SaveFormatDlgTest, ExistingFileQuestion)
 // ---- saving through the table --------------------------------------------
 
 namespace {
-
-unsigned PixelRGB(const IMGBITMAP *bmp, int x, int y)
-{
-    int bpp = bmp->lBitsPerPixel;
-    std::vector<L_UCHAR> row(size_t(bmp->lWidth) * 4 + 4);
-    L_GetBitmapRow(bmp, row.data(), y, (bmp->lWidth * bpp + 7) / 8);
-    if (bpp <= 8) {
-        unsigned idx = bpp == 8 ? row[x] : bpp == 4 ? (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15
-                                                     : (row[x / 8] >> (7 - x % 8)) & 1;
-        L_RGBQUAD q;
-        L_GetBitmapColors(bmp, int(idx), 1, &q);
-        return (unsigned(q.rgbRed) << 16) | (unsigned(q.rgbGreen) << 8) | q.rgbBlue;
-    }
-    if (bpp == 16) {
-        unsigned v = row[2 * x] | (unsigned(row[2 * x + 1]) << 8);
-        unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-        return (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
-    }
-    const L_UCHAR *p = row.data() + x * (bpp / 8);
-    if (bmp->lOrder == ORDER_RGB)
-        return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
-    return (unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | p[0];
-}
 
 // Greys in palettes, smooth colours above 8 bits: lossy rows stay near.
 void MakePage(IMGBITMAP *bmp, int bpp, int w, int h, int seed)
