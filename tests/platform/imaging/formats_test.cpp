@@ -139,11 +139,7 @@ TEST(ImagingFiles, DamagedFilesFailCleanly)
         if (d.at) for (int i = 0; i < 4; ++i) b[d.at + size_t(i)] = char(d.value >> (8 * i));
         std::string path = TestOut("damaged.bmp");
         std::ofstream(path, std::ios::binary).write(b.data(), std::streamsize(b.size()));
-        IMGBITMAP bmp{};
-        IMGFILEINFO fi;
-        L_FileInfo(path.c_str(), &fi);
-        EXPECT_LT(L_LoadFile(path.c_str(), &bmp, 0, 0, 3, nullptr, nullptr), 0);
-        EXPECT_FALSE(bmp.bFlags & BMF_ALLOCATED);
+        ExpectLoadRefused(path);
     }
     L_FreeBitmap(&src);
 }

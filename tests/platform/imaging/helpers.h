@@ -3,6 +3,8 @@
 #include "../../support/pixels.h"
 #include "imaging/l_lib.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,17 @@ inline void FillPattern(IMGBITMAP *bmp)
         for (int i = 0; i < 256; ++i) pal[i] = L_RGBQUAD{L_UCHAR(i * 7), L_UCHAR(255 - i), L_UCHAR(i * 3 + 1), 0};
         L_PutBitmapColors(bmp, 0, 1 << bpp, pal);
     }
+}
+
+// A damaged file: whatever its information says, loading it fails and
+// leaves nothing allocated.
+inline void ExpectLoadRefused(const std::string &path)
+{
+    IMGBITMAP bmp{};
+    IMGFILEINFO fi;
+    L_FileInfo(path.c_str(), &fi);
+    EXPECT_LT(L_LoadFile(path.c_str(), &bmp, 0, 0, 3, nullptr, nullptr), 0);
+    EXPECT_FALSE(bmp.bFlags & BMF_ALLOCATED);
 }
 
 inline std::string RunTool(const std::string &cmd)

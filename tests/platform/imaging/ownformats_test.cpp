@@ -237,11 +237,7 @@ TEST(ImagingOwnFormats, DamagedFilesFail)
             for (size_t k = 0; k < d.bytes.size(); ++k) b[d.at + k] = char(d.bytes[k]);
             std::string path = TestOut(std::string("bad_") + c.name + ".bin");
             WriteAll(path, b);
-            IMGBITMAP bmp{};
-            IMGFILEINFO fi;
-            L_FileInfo(path.c_str(), &fi);
-            EXPECT_LT(L_LoadFile(path.c_str(), &bmp, 0, 0, 3, nullptr, nullptr), 0);
-            EXPECT_FALSE(bmp.bFlags & BMF_ALLOCATED);
+            ExpectLoadRefused(path);
         }
         L_FreeBitmap(&src);
     }
