@@ -195,9 +195,11 @@ public:
             straight = straight && cols_[i] == int(i);
         }
         bpl_ = size_t(std::max(p.bytes_per_line, 1));
-        // Several frame lines per sane_read: one call per line costs more
-        // than the conversion.
-        buffer_.resize(std::max(bpl_, (kReadAhead / bpl_) * bpl_));
+        // One frame line per sane_read, never more: reading ahead lets the
+        // last read of a frame follow the test backend's reader thread so
+        // closely that its cancellation of that thread can leave the loader
+        // lock held, and the next sane_start hangs.
+        buffer_.resize(bpl_);
         colour_ = enc_.WantsColour();
         samples_.assign(size_t(g.pixelsPerLine) * (colour_ ? 3 : 1), 255);
         // Frames already in the output's layout go to the encoder as they are,
@@ -237,8 +239,6 @@ public:
     void Finish() override;
 
 private:
-    static constexpr size_t kReadAhead = 64 * 1024;
-
     const BYTE *Frame() const { return buffer_.data() + lineAt_; }
 
     // Makes the next frame line current; reads only while that line is
