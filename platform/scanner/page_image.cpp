@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -159,26 +160,79 @@ std::string LoadPageImage(const std::string &path, PageImage *image) {
     return {};
 }
 
+long PageImage::RowKey(int y) const {
+    if (bands.empty()) return y;
+    auto it = std::upper_bound(bands.begin(), bands.end(), y, [](int v, const ChartBand &b) { return v < b.y0; });
+    return long(it - bands.begin()) - 1;
+}
+
+void PageImage::Row(int y, BYTE *rgbRow, BYTE *greyRow) const {
+    const size_t w = size_t(width);
+    if (bands.empty()) {
+        std::memcpy(greyRow, &grey[size_t(y) * w], w);
+        greyRow[w] = 255;
+        if (!rgb.empty()) {
+            std::memcpy(rgbRow, &rgb[3 * size_t(y) * w], 3 * w);
+            rgbRow[3 * w] = rgbRow[3 * w + 1] = rgbRow[3 * w + 2] = 255;
+        }
+        return;
+    }
+    const ChartBand &band = bands[size_t(RowKey(y))];
+    std::memset(greyRow, 255, w + 1);
+    std::memset(rgbRow, 255, 3 * (w + 1));
+    for (const ChartSpan &s : band.spans) {
+        std::memset(greyRow + s.x0, s.luma, size_t(s.x1 - s.x0));
+        for (int x = s.x0; x < s.x1; ++x) {
+            BYTE *p = rgbRow + 3 * size_t(x);
+            p[0] = s.r;
+            p[1] = s.g;
+            p[2] = s.b;
+        }
+    }
+}
+
 namespace {
+
+// The chart's rectangles in drawing order, later ones over earlier ones.
+struct ChartRectColour {
+    int x, y, cx, cy;
+    BYTE r, g, b;
+};
 
 class Canvas {
 public:
-    Canvas(PageImage &img) : img_(img) {}
+    Canvas(int width, int length) : width_(width), length_(length) {}
     void Fill(int x, int y, int cx, int cy, BYTE r, BYTE g, BYTE b) {
         int x0 = std::max(x, 0), y0 = std::max(y, 0);
-        int x1 = std::min(x + cx, img_.width), y1 = std::min(y + cy, img_.height);
-        for (int yy = y0; yy < y1; ++yy)
-            for (int xx = x0; xx < x1; ++xx) {
-                BYTE *p = &img_.rgb[3 * (size_t(yy) * img_.width + xx)];
-                p[0] = r;
-                p[1] = g;
-                p[2] = b;
-            }
+        int x1 = std::min(x + cx, width_), y1 = std::min(y + cy, length_);
+        if (x1 > x0 && y1 > y0) rects_.push_back({x0, y0, x1 - x0, y1 - y0, r, g, b});
     }
     void Black(int x, int y, int cx, int cy) { Fill(x, y, cx, cy, 0, 0, 0); }
 
+    // Cuts the page where any rectangle starts or ends; rows between two
+    // cuts meet the same rectangles.
+    std::vector<ChartBand> Bands() const {
+        std::vector<int> cuts{0, length_};
+        for (const auto &r : rects_) {
+            cuts.push_back(r.y);
+            cuts.push_back(r.y + r.cy);
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        std::vector<ChartBand> bands;
+        for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+            ChartBand band{cuts[k], cuts[k + 1], {}};
+            for (const auto &r : rects_)
+                if (r.y <= band.y0 && band.y0 < r.y + r.cy)
+                    band.spans.push_back({r.x, r.x + r.cx, r.r, r.g, r.b, LumaOf(r.r, r.g, r.b)});
+            bands.push_back(std::move(band));
+        }
+        return bands;
+    }
+
 private:
-    PageImage &img_;
+    int width_, length_;
+    std::vector<ChartRectColour> rects_;
 };
 
 std::shared_ptr<PageImage> DrawChart(int width, int length) {
@@ -186,8 +240,7 @@ std::shared_ptr<PageImage> DrawChart(int width, int length) {
     img->width = width;
     img->height = length;
     img->dpi = 300;
-    img->rgb.assign(size_t(width) * length * 3, 255);
-    Canvas c(*img);
+    Canvas c(width, length);
 
     const ChartRect b = kChartBlackBlock;
     c.Black(b.x, b.y, b.cx, b.cy);
@@ -224,10 +277,7 @@ std::shared_ptr<PageImage> DrawChart(int width, int length) {
             x += len + 25;
         }
     }
-
-    img->grey.resize(size_t(width) * length);
-    for (size_t i = 0; i < img->grey.size(); ++i)
-        img->grey[i] = LumaOf(img->rgb[3 * i], img->rgb[3 * i + 1], img->rgb[3 * i + 2]);
+    img->bands = c.Bands();
     return img;
 }
 

@@ -53,11 +53,15 @@ public:
         for (ULONG i = 0; i < pixels_; ++i) {
             ULONG k = s.mirror ? pixels_ - 1 - i : i;
             long sx = long(std::floor((w.x + (k + 0.5) * stepX) * toSource));
-            xs_[i] = sx < page_->width ? int(sx) : -1;
+            // Past the page's right edge: the white pixel after the row.
+            xs_[i] = sx >= 0 && sx < page_->width ? int(sx) : page_->width;
         }
         colour_ = enc_.WantsColour();
         greenOnly_ = s.matrix == 1 && page_->Colour();
         samples_.assign(size_t(pixels_) * (colour_ ? 3 : 1), 255);
+        const size_t row = size_t(page_->width) + 1;
+        greyRow_.resize(row);
+        if (page_->Colour()) rgbRow_.resize(3 * row);
     }
 
     APIRET ReadLine(BYTE *line, bool *ended) override;
@@ -73,7 +77,11 @@ private:
     std::vector<int> xs_;
     bool colour_, greenOnly_;
     std::vector<BYTE> samples_;
+    std::vector<BYTE> greyRow_, rgbRow_;  // one page row, white pixel at the end
+    long sampledKey_ = -2;                // the page row samples_ holds (-1: white)
     ULONG next_ = 0;
+
+    void Sample(long key, long sy);
 };
 
 class SimBackend : public ScanBackend {
@@ -139,33 +147,44 @@ APIRET SimLineSource::ReadLine(BYTE *line, bool *ended) {
     const ULONG j = next_++;
     const long sy = long(std::floor((winY_ + (j + 0.5) * stepY_) * page_->dpi / 300.0));
     const bool inside = sy >= 0 && sy < page_->height;
-    const size_t rowBase = inside ? size_t(sy) * page_->width : 0;
-    if (colour_) {
-        for (ULONG i = 0; i < pixels_; ++i) {
-            BYTE *d = &samples_[3 * i];
-            int sx = xs_[i];
-            if (!inside || sx < 0) {
-                d[0] = d[1] = d[2] = 255;
-            } else if (page_->Colour()) {
-                const BYTE *p = &page_->rgb[3 * (rowBase + sx)];
-                d[0] = p[0];
-                d[1] = p[1];
-                d[2] = p[2];
-            } else {
-                d[0] = d[1] = d[2] = page_->grey[rowBase + sx];
-            }
-        }
+    // Successive lines often sample alike rows (the chart's bands, or a
+    // resolution above the page's): sample only when the row changes.
+    const long key = inside ? page_->RowKey(int(sy)) : -1;
+    if (key != sampledKey_) Sample(key, sy);
+    if (colour_)
         enc_.EncodeRgb(samples_.data(), j, line);
-    } else {
-        const BYTE *grey = inside ? page_->grey.data() + rowBase : nullptr;
-        const BYTE *rgb = inside && greenOnly_ ? page_->rgb.data() + 3 * rowBase : nullptr;
-        for (ULONG i = 0; i < pixels_; ++i) {
-            int sx = xs_[i];
-            samples_[i] = (!inside || sx < 0) ? 255 : rgb ? rgb[3 * sx + 1] : grey[sx];
-        }
+    else
         enc_.EncodeGrey(samples_.data(), j, line);
-    }
     return kNoError;
+}
+
+void SimLineSource::Sample(long key, long sy) {
+    sampledKey_ = key;
+    if (key < 0) {
+        std::fill(samples_.begin(), samples_.end(), BYTE(255));
+        return;
+    }
+    page_->Row(int(sy), rgbRow_.data(), greyRow_.data());
+    const int *xs = xs_.data();
+    BYTE *d = samples_.data();
+    if (colour_ && page_->Colour()) {
+        const BYTE *rgb = rgbRow_.data();
+        for (ULONG i = 0; i < pixels_; ++i, d += 3) {
+            const BYTE *p = rgb + 3 * size_t(xs[i]);
+            d[0] = p[0];
+            d[1] = p[1];
+            d[2] = p[2];
+        }
+    } else if (colour_) {
+        const BYTE *grey = greyRow_.data();
+        for (ULONG i = 0; i < pixels_; ++i, d += 3) d[0] = d[1] = d[2] = grey[xs[i]];
+    } else if (greenOnly_) {
+        const BYTE *rgb = rgbRow_.data() + 1;
+        for (ULONG i = 0; i < pixels_; ++i) d[i] = rgb[3 * size_t(xs[i])];
+    } else {
+        const BYTE *grey = greyRow_.data();
+        for (ULONG i = 0; i < pixels_; ++i) d[i] = grey[xs[i]];
+    }
 }
 
 }  // namespace
