@@ -8,6 +8,7 @@
 #include "copier/workermsg.h"
 #include "copier/filesel.h"
 #include "copier/saveformat.h"
+#include "copier/selprinter.h"
 
 #include "common/common.h"
 #include "dos/dos.h"
@@ -91,9 +92,11 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
     case CMD_DELETEFILES:
         DeleteSelectedFiles(hwnd);
         return TRUE;
+    case CMD_PRINTER:
+        SelectCurrentPrinter(hwnd);
+        return TRUE;
 
     // Not built yet; each does nothing until its dialog exists.
-    case CMD_PRINTER:          // Select Printer dialog, then the current block's printer
     case CMD_OPENFILE:         // file selection, then the viewer loads the file
     case CMD_VIEWLOG:          // log dialogs
     case CMD_LOGNOTE:
