@@ -6,6 +6,7 @@
 #include "copier/panel.h"
 #include "copier/printers.h"
 #include "copier/saveformat.h"
+#include "copier/selprinter.h"
 #include "copier/settings.h"
 #include "copier/tables.h"
 
@@ -13,16 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-#if __has_include("copier/selprinter.h")
-#include "copier/selprinter.h"
-#define SELECTPRINTER_PRESENT() TRUE
-#else
-// The Select Printer dialog may not be linked in yet; Change then only
-// copies the printer record as it is.
-__attribute__((weak)) MRESULT EXPENTRY SelectPrinterDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-#define SELECTPRINTER_PRESENT() (&SelectPrinterDlgProc != nullptr)
-#endif
 
 #define PCT_MIN 25
 #define PCT_MAX 400
@@ -389,8 +380,7 @@ static void ChangePrinter(HWND hwnd, USHORT usJobType, const JOBSETDLGIDS &ids)
     PRINTERINFO *pprn = PrinterOfJobType(usJobType);
     if (!pprn)
         return;
-    if (SELECTPRINTER_PRESENT())
-        WinDlgBox(HWND_DESKTOP, hwnd, SelectPrinterDlgProc, NULLHANDLE, DLG_SELECTPRINTER, pprn);
+    WinDlgBox(HWND_DESKTOP, hwnd, SelectPrinterDlgProc, NULLHANDLE, DLG_SELECTPRINTER, pprn);
 
     JOBFIELDS f = GetJobFields(&settingsLive, usJobType);
     snprintf(f.szQueue, sizeof(f.szQueue), "%.*s;", (int)strnlen(pprn->szQueue, sizeof(pprn->szQueue)),

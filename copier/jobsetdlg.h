@@ -14,7 +14,6 @@
 #define DLG_FILESETTINGS 110
 #define DLG_USERSETTINGS 111
 #define DLG_VIEWSETTINGS 112
-#define DLG_SELECTPRINTER 104
 
 // The buttons of the family (General Settings has them too).
 #define DID_OKTHISJOB 1

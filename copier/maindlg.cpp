@@ -9,6 +9,8 @@
 #include "copier/filesel.h"
 #include "copier/saveformat.h"
 #include "copier/selprinter.h"
+#include "copier/jobsetdlg.h"
+#include "copier/gensetdlg.h"
 
 #include "common/common.h"
 #include "dos/dos.h"
@@ -100,14 +102,32 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
     case CMD_OPENFILE:         // file selection, then the viewer loads the file
     case CMD_VIEWLOG:          // log dialogs
     case CMD_LOGNOTE:
-    case CMD_ALLJOBSETTINGS:   // job-type settings dialogs 106..112
+        return TRUE;
+    // The settings dialogs edit settingsLive; their results are not used.
+    case CMD_ALLJOBSETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwnd, AllJobsSettingsDlgProc, NULLHANDLE, DLG_ALLJOBSETTINGS, &settingsLive);
+        return TRUE;
     case CMD_COPYSETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwnd, CopyingSettingsDlgProc, NULLHANDLE, DLG_COPYSETTINGS, &settingsLive);
+        return TRUE;
     case CMD_FAXSETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwnd, FaxSettingsDlgProc, NULLHANDLE, DLG_FAXSETTINGS, &settingsLive);
+        return TRUE;
     case CMD_FILESETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwnd, FileSettingsDlgProc, NULLHANDLE, DLG_FILESETTINGS, &settingsLive);
+        return TRUE;
     case CMD_USERSETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwnd, UserSettingsDlgProc, NULLHANDLE, DLG_USERSETTINGS, &settingsLive);
+        return TRUE;
     case CMD_VIEWSETTINGS:
-    case CMD_GENERALSETTINGS:  // General settings dialog 109
-    case CMD_VIEWERSETTINGS:   // Viewer settings dialog 97
+        WinDlgBox(HWND_DESKTOP, hwnd, ViewSettingsDlgProc, NULLHANDLE, DLG_VIEWSETTINGS, &settingsLive);
+        return TRUE;
+    case CMD_GENERALSETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwnd, GeneralSettingsDlgProc, NULLHANDLE, DLG_GENERALSETTINGS, &settingsLive);
+        return TRUE;
+    case CMD_VIEWERSETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwnd, ViewerSettingsDlgProc, NULLHANDLE, DLG_VIEWERSETTINGS, &settingsLive);
+        return TRUE;
     case CMD_OPENVIEWER:       // the viewer window
         return TRUE;
     case SC_MINIMIZE:
