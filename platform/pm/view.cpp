@@ -596,10 +596,16 @@ void Sync(HWND hwnd) {
                 l->clear();
                 for (auto &it : w->items) l->addItem(QString::fromStdString(it.text));
             }
+            int first = -1;
             for (int i = 0; i < l->count(); ++i) {
                 l->item(i)->setText(QString::fromStdString(w->items[i].text));
                 l->item(i)->setSelected(w->items[i].selected);
+                if (w->items[i].selected && first < 0) first = i;
             }
+            // The current row follows the selection, or taking the focus
+            // would make Qt select row 0 as if the user had chosen it.
+            if (first >= 0 && l->selectionMode() == QAbstractItemView::SingleSelection)
+                l->setCurrentRow(first);
         } else if (auto *cbx = qobject_cast<QComboBox *>(in)) {
             if (cbx->count() != (int)w->items.size()) {
                 cbx->clear();
