@@ -2,6 +2,7 @@
 // shared by every Part that switches the dialog between idle and busy.
 #include "copier/copier.h"
 #include "copier/mainctl.h"
+#include "copier/minidlg.h"
 #include "copier/printers.h"
 #include "copier/settings.h"
 #include "copier/status.h"
@@ -256,8 +257,11 @@ void EnableJobControls(HWND hwnd, BOOL fIdle, ULONG ulUnused)
         szLogNote[0] = '\0';
         fLogNote = 0;
     }
-    // Compact mode's buttons and progress dialog belong to compact mode,
-    // which is not built yet.
+    if (hwndMiniOwner) {
+        EnableMiniButtons(0, fIdle);
+        if (fIdle && hwndMiniProgress)
+            WinPostMsg(hwndMiniProgress, WM_CLOSE, MPVOID, MPVOID);
+    }
 }
 
 void EnableSettingsControls(HWND hwnd, BOOL fEnable)

@@ -166,16 +166,17 @@ void RunNextPageDlg(HWND hwndOwner);
 // printer; FALSE when the record holds no forms.
 BOOL QueryFirstFormSize(const PRINTERINFO *pPrinter, LONG *plWidthMm, LONG *plHeightMm);
 
+// Compact mode: its Stop window (0 when absent) and its closing.
+extern HWND hwndMiniStop;
+void CloseMiniStopDlg(void);
+
 // ---- windows this program does not have yet ----
-// The log-note dialog, the compact window and the viewer are not part of
-// the program yet.  Their entry points stay weak references, and each use
+// The log-note dialog and the viewer are not part of the program yet.
+// Their entry points stay weak references, and each use
 // asks JOB_PRESENT first, so the job road runs without them.
 #define JOB_WEAK __attribute__((weak))
 #define JOB_PRESENT(sym) (&(sym) != nullptr)
 JOB_WEAK void RunLogNoteDlg(HWND hwndOwner);
-// Compact mode: its Stop window (0 when absent) and its closing.
-extern JOB_WEAK HWND hwndMiniStop;
-JOB_WEAK void CloseMiniStopDlg(void);
 // Viewer: its frame, opening and closing, the scan area drawn on a
 // preview, the scan taken over, and whether its image is a screen capture.
 extern JOB_WEAK HWND hwndView;

@@ -1,6 +1,7 @@
 // The main dialog: the copier's control panel.
 #include "copier/copier.h"
 #include "copier/mainctl.h"
+#include "copier/minidlg.h"
 #include "copier/messages.h"
 #include "copier/settings.h"
 #include "copier/status.h"
@@ -23,8 +24,12 @@ BOOL fContrastArmSet;
 
 static void ShowStartWindow(HWND hwnd, BOOL fMini)
 {
-    if (fMini)
-        return;  // compact mode shows its own window; it is not built yet
+    // Without its compact window the program would show nothing at all.
+    if (fMini && hwndMiniOwner) {
+        WinShowWindow(hwndMiniOwner, TRUE);
+        WinSetFocus(HWND_DESKTOP, hwndMini);
+        return;
+    }
     WinShowWindow(hwnd, TRUE);
     SetSettingsSummary(hwnd);
 }
@@ -131,8 +136,11 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
     case CMD_OPENVIEWER:       // the viewer window
         return TRUE;
     case SC_MINIMIZE:
-        // Compact mode replaces minimising; until it exists the dialog is
-        // simply never minimised.
+        // Compact mode replaces minimising; the dialog comes back when the
+        // compact window cannot open.
+        WinShowWindow(hwnd, FALSE);
+        if (!RunMiniDlg())
+            WinShowWindow(hwnd, TRUE);
         return TRUE;
 
     case SC_CLOSE:
@@ -252,7 +260,8 @@ MRESULT EXPENTRY MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_INITDLG:
         InitMainDlg(hwnd);
-        // Compact mode at start-up opens its window here once it exists.
+        if (settingsLive.fMiniWindow)
+            OpenMiniDlg();
         fMainDlgReady = TRUE;
         WinPostMsg(hwnd, UM_SHOWSTARTWINDOW, MPFROMLONG(settingsLive.fMiniWindow), MPVOID);
         return 0;

@@ -18,7 +18,7 @@ namespace {
 
 void EnableStop(BOOL fEnable)
 {
-    if (settingsLive.fMiniWindow && JOB_PRESENT(hwndMiniStop) && hwndMiniStop)
+    if (hwndMiniStop)
         WinEnableControl(hwndMiniStop, CMD_STOP, fEnable);
     else if (hwndMain)
         WinEnableControl(hwndMain, CMD_STOP, fEnable);
@@ -81,8 +81,7 @@ void AbortJob(HWND hwnd)
 {
     CloseNextPage(hwnd);
     SetStatusText(STATUSCOLOR_ALERT, "Job cancelled.  Start next job.");
-    if (settingsLive.fMiniWindow && JOB_PRESENT(CloseMiniStopDlg))
-        CloseMiniStopDlg();
+    CloseMiniStopDlg();
     if (pjaPending)
         DeleteTempFiles((USHORT)(2 * pjaPending->cPages));
     DropPending();
@@ -107,7 +106,7 @@ MRESULT EXPENTRY NextPageDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG: {
-        if (JOB_PRESENT(hwndMiniStop) && hwndMiniStop)
+        if (hwndMiniStop)
             WinEnableControl(hwndMiniStop, CMD_STOP, FALSE);
         if (hwndMain)
             WinEnableControl(hwndMain, CMD_STOP, FALSE);

@@ -2,6 +2,7 @@
 #include "copier/status.h"
 
 #include "copier/copier.h"
+#include "copier/minidlg.h"
 #include "pm/pm.h"
 
 #include <cstdio>
@@ -35,11 +36,10 @@ void SetStatusColor(HWND hwnd, ULONG idPresParam, SHORT sColor)
 }
 
 // In compact mode the compact progress dialog takes the status area's
-// reports; compact mode is built elsewhere and not present yet, so the main
-// dialog is always the target.
+// reports; without one they are lost.
 static HWND StatusTarget(HWND hwndGiven)
 {
-    return hwndGiven;
+    return hwndMiniOwner ? hwndMiniProgress : hwndGiven;
 }
 
 static void SetLineText(ULONG id, SHORT sColor, PCSZ pszText)

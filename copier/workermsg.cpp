@@ -151,12 +151,12 @@ static void DropPending(void)
 
 static BOOL CompactMode(void)
 {
-    return JOB_PRESENT(hwndMiniStop) && settingsLive.fMiniWindow && hwndMiniStop != NULLHANDLE;
+    return hwndMiniStop != NULLHANDLE;
 }
 
 static void StartPrintPhase(void)
 {
-    if (CompactMode() && JOB_PRESENT(CloseMiniStopDlg))
+    if (CompactMode())
         CloseMiniStopDlg();
     if (!pjaPending)
         return;

@@ -2,6 +2,7 @@
 #include "resources/quillmar_res.h"
 #include "resources/copier_ui_res.h"
 #include "resources/files_res.h"
+#include "resources/minidlg_res.h"
 #include "resources/selprinter_res.h"
 #include "resources/setdlg_res.h"
 
@@ -61,6 +62,7 @@ const PMRES_DLGITEM aMainItems[] = {
 const PMRES_DIALOG aDialogs[] = {
     {DLG_MAIN, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_HIDEBUTTON | FCF_TASKLIST | FCF_ICON | FCF_DLGBORDER,
      "Quillmar/2", 0, 0, 330, 188, "8.Helv", FALSE, NOPP, aMainItems, PMRES_COUNT(aMainItems)},
+    dlgMini, dlgMiniProgress, dlgMiniStop,
     dlgSettingsPanel, dlgAbout, dlgLeadVersion, dlgNextPage, dlgSaveFormat, dlgSelectPrinter,
     dlgAllJobsSettings, dlgCopySettings, dlgFaxSettings, dlgFileSettings, dlgUserSettings, dlgViewSettings,
     dlgGeneralSettings, dlgViewerSettings,
