@@ -230,6 +230,10 @@ MRESULT EXPENTRY MiniDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         break;
     case WM_CLOSE:
+        // The program refuses to end while a job runs; the main dialog then
+        // is the one window left to stop it from.
+        if (cJobThreads != 0 && !fAbort && hwndMain)
+            WinShowWindow(hwndMain, TRUE);
         WinPostMsg(hwndMain, WM_QUIT, MPVOID, MPVOID);
         EndMiniMode();
         return 0;

@@ -167,11 +167,18 @@ TEST_F(CompactTest, ClosingTheCompactWindowEndsItsLoopAndTheProgram)
 
 TEST_F(CompactStartTest, ClosingTheCompactWindowEndsTheProgram)
 {
-    HWND hwnd = hwndMini;
-    WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
-    EXPECT_TRUE(QuitPostedTo(hwndMain));
-    EXPECT_FALSE(hwndMiniOwner);
-    EXPECT_FALSE(WinIsWindow(hab, hwnd));
+    // While a job runs the end is refused: the main dialog stays to stop it.
+    for (ULONG cJobs : {0u, 1u}) {
+        SCOPED_TRACE(cJobs);
+        ASSERT_TRUE(OpenMiniDlg());
+        HWND hwnd = hwndMini;
+        cJobThreads = cJobs;
+        WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
+        EXPECT_TRUE(QuitPostedTo(hwndMain));
+        EXPECT_FALSE(hwndMiniOwner);
+        EXPECT_FALSE(WinIsWindow(hab, hwnd));
+        EXPECT_EQ(WinIsWindowVisible(hwndMain), cJobs != 0);
+    }
 }
 
 TEST_F(CompactStartTest, CopiesControlEditsTheLiveCopiesWithinTheirLimits)
