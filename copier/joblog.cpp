@@ -20,6 +20,11 @@ namespace {
 std::mutex mtxLog;
 }  // namespace
 
+std::unique_lock<std::mutex> LockLogFile(void)
+{
+    return std::unique_lock<std::mutex>(mtxLog);
+}
+
 int LogYearValue(int iYear)
 {
     int iValue = iYear - 1900;

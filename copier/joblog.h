@@ -7,6 +7,7 @@
 #include "copier/job.h"
 
 #include <cstdio>
+#include <mutex>
 
 #define LOGKIND_MAX 10      // "ScanPrint" and its zero
 #define LOGNOTE_MAX 42
@@ -36,6 +37,9 @@ USHORT ReadLastJobNumber(FILE *pf);
 // *pusJob (may be nullptr) receives the number given.
 ULONG AppendLogLine(PCSZ pszLogFile, const DATETIME *pdt, PCSZ pszKind, USHORT usPages, PCSZ pszNote,
                     USHORT *pusJob);
+
+// The lock of the appends, for a rewrite of the whole file.
+std::unique_lock<std::mutex> LockLogFile(void);
 
 // The line of a finished job; failures are posted to hwndMain.  Both
 // forms are declared by the job and print headers; they are one routine.

@@ -2,6 +2,7 @@
 #include "resources/quillmar_res.h"
 #include "resources/copier_ui_res.h"
 #include "resources/files_res.h"
+#include "resources/logdlg_res.h"
 #include "resources/minidlg_res.h"
 #include "resources/selprinter_res.h"
 #include "resources/setdlg_res.h"
@@ -66,6 +67,7 @@ const PMRES_DIALOG aDialogs[] = {
     dlgSettingsPanel, dlgAbout, dlgLeadVersion, dlgNextPage, dlgSaveFormat, dlgSelectPrinter,
     dlgAllJobsSettings, dlgCopySettings, dlgFaxSettings, dlgFileSettings, dlgUserSettings, dlgViewSettings,
     dlgGeneralSettings, dlgViewerSettings,
+    dlgLogNote, dlgViewLog, dlgPrintLog,
 };
 
 const PMRES_MENUITEM aFile[] = {

@@ -1,0 +1,351 @@
+// The Log Notes and View Log dialogs, the display form of a log line, and
+// the rewrite of the log from the View Log list.
+#include "copier/logdlg.h"
+
+#include "copier/copier.h"
+#include "copier/errors.h"
+#include "copier/job.h"
+#include "copier/joblog.h"
+#include "copier/logprint.h"
+#include "copier/messages.h"
+
+#include "dos/dos.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+HWND hwndLogList;
+ULONG fLogChanged;
+
+// ---- the display form -------------------------------------------------------
+
+namespace {
+
+// A plain decimal as "%d" writes it back: no sign, no leading zero.
+bool IsPlainNumber(const std::string &s)
+{
+    if (s.empty() || s.size() > 4)
+        return false;
+    for (char ch : s)
+        if (!isdigit((unsigned char)ch))
+            return false;
+    return s.size() == 1 || s[0] != '0';
+}
+
+std::string ListText(HWND hwndList, SHORT i)
+{
+    LONG cch = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), 0));
+    if (cch <= 0)
+        return std::string();
+    std::vector<char> ach((size_t)cch + 1);
+    WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(i, (SHORT)ach.size()), MPFROMP(ach.data()));
+    return std::string(ach.data());
+}
+
+// Where the note of a list line starts; npos when the line has none.
+size_t NoteStart(const std::string &text, ULONG ulHandle)
+{
+    if (ulHandle == LOGITEM_DISPLAY)
+        return text.size() >= LOGNOTE_COLUMN ? LOGNOTE_COLUMN : std::string::npos;
+    size_t pos = 0;
+    for (int cComma = 0; cComma < 5; ++cComma) {
+        pos = text.find(',', pos);
+        if (pos == std::string::npos)
+            return pos;
+        ++pos;
+    }
+    return pos;
+}
+
+}  // namespace
+
+BOOL LogDisplayForm(const std::string &line, std::string *pDisplay)
+{
+    std::string body = line.substr(0, line.find_first_of("\r\n"));
+    *pDisplay = body;
+    if (fAbort)
+        return FALSE;
+    std::string aField[5];
+    size_t pos = 0;
+    for (std::string &field : aField) {
+        size_t comma = body.find(',', pos);
+        if (comma == std::string::npos)
+            return FALSE;
+        field = body.substr(pos, comma - pos);
+        pos = comma + 1;
+    }
+    const std::string &job = aField[0], &date = aField[1], &time = aField[2], &kind = aField[3],
+                      &pages = aField[4];
+    // Only a form that reads back into the same line: an unedited list
+    // then writes the file back unchanged.
+    if (!IsPlainNumber(job) || !IsPlainNumber(pages) || date.size() != 9 || time.size() != 5 ||
+        kind.size() > 9 || kind.find(' ') != std::string::npos)
+        return FALSE;
+    char szHead[LOGNOTE_COLUMN + 1];
+    snprintf(szHead, sizeof(szHead), "%4.4s %s %5.5s %-9.9s %4.4s ", job.c_str(), date.c_str(), time.c_str(),
+             kind.c_str(), pages.c_str());
+    *pDisplay = szHead + body.substr(pos);
+    return TRUE;
+}
+
+BOOL FormatLogLine(PSZ pszLine, ULONG cbLine)
+{
+    if (!pszLine || cbLine == 0)
+        return FALSE;
+    std::string line(pszLine, strnlen(pszLine, cbLine));
+    std::string display;
+    BOOL fTurned = LogDisplayForm(line, &display);
+    if (display.size() >= cbLine) {
+        fTurned = FALSE;
+        display = line.substr(0, line.find_first_of("\r\n"));
+    }
+    memcpy(pszLine, display.c_str(), display.size() + 1);
+    return fTurned;
+}
+
+void LogFileLineOf(const std::string &display, std::string *pLine)
+{
+    auto column = [&](size_t off, size_t cch) {
+        return off < display.size() ? display.substr(off, cch) : std::string();
+    };
+    std::string kind = column(21, 9);
+    kind = kind.substr(0, kind.find(' '));
+    int iJob = atoi(column(0, 4).c_str());
+    int iPages = atoi(column(30, 5).c_str());
+    char szHead[80];
+    snprintf(szHead, sizeof(szHead), "%d,%9.9s,%5.5s,%s,%d,", iJob, column(5, 9).c_str(), column(15, 5).c_str(),
+             kind.c_str(), iPages);
+    *pLine = szHead + column(LOGNOTE_COLUMN, std::string::npos);
+}
+
+USHORT LogLineNumber(PCSZ pszLine)
+{
+    USHORT us = 0;
+    if (!pszLine)
+        return 0;
+    while (*pszLine == ' ' || *pszLine == '\t')
+        ++pszLine;
+    for (; isdigit((unsigned char)*pszLine); ++pszLine)
+        us = (USHORT)(us * 10 + (*pszLine - '0'));
+    return us;
+}
+
+BOOL ReadLogLine(FILE *pf, std::string *pLine)
+{
+    pLine->clear();
+    int ch = getc(pf);
+    if (ch == EOF)
+        return FALSE;
+    for (; ch != EOF && ch != '\r' && ch != '\n'; ch = getc(pf))
+        pLine->push_back((char)ch);
+    if (ch == '\r') {
+        int chNext = getc(pf);
+        if (chNext != '\n' && chNext != EOF)
+            ungetc(chNext, pf);
+    }
+    return TRUE;
+}
+
+// ---- Log Notes --------------------------------------------------------------
+
+MRESULT EXPENTRY LogNoteDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        // Room for the whole note the log keeps; the field's own default
+        // would cut a longer one while typing.
+        WinSendDlgItemMsg(hwnd, DID_LOGNOTE, EM_SETTEXTLIMIT, MPFROMSHORT(LOGNOTE_CHARS), 0);
+        if (szLogNote[0])
+            WinSetDlgItemText(hwnd, DID_LOGNOTE, szLogNote);
+        return 0;
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case DID_OK:
+            WinQueryDlgItemText(hwnd, DID_LOGNOTE, LOGNOTE_CHARS + 1, szLogNote);
+            szLogNote[LOGNOTE_CHARS] = '\0';
+            WinDismissDlg(hwnd, DID_OK);
+            fLogNote = TRUE;
+            return 0;
+        case DID_CANCEL:
+            WinDismissDlg(hwnd, DID_CANCEL);
+            fLogNote = FALSE;
+            szLogNote[0] = '\0';
+            return 0;
+        }
+        return 0;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+void RunLogNoteDlg(HWND hwndOwner)
+{
+    WinDlgBox(HWND_DESKTOP, hwndOwner, LogNoteDlgProc, NULLHANDLE, DLG_LOGNOTE, nullptr);
+}
+
+// ---- View Log ---------------------------------------------------------------
+
+void FillLogList(HWND hwndDlg)
+{
+    HWND hwndList = WinWindowFromID(hwndDlg, DID_LOGLIST);
+    hwndLogList = hwndList;
+    if (fAbort)
+        return;
+    FILE *pf = fopen(LOG_FILE, "rb");
+    if (!pf) {
+        WinPostMsg(hwndMain, UM_JOBERROR, MPFROMSHORT(ERR_LOGOPEN), 0);
+        return;
+    }
+    WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
+    std::string line, display;
+    SHORT iLast = LIT_NONE;
+    while (ReadLogLine(pf, &line)) {
+        BOOL fTurned = LogDisplayForm(line, &display);
+        SHORT i = SHORT1FROMMR(WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(display.c_str())));
+        if (i < 0)
+            break;
+        WinSendMsg(hwndList, LM_SETITEMHANDLE, MPFROMSHORT(i), MPFROMLONG(fTurned ? LOGITEM_DISPLAY : LOGITEM_RAW));
+        iLast = i;
+    }
+    fclose(pf);
+    if (iLast >= 0) {
+        WinSendMsg(hwndList, LM_SETTOPINDEX, MPFROMSHORT(iLast), 0);
+        WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(iLast), MPFROMSHORT(TRUE));
+    }
+}
+
+void EditLogNote(HWND hwndDlg)
+{
+    HWND hwndList = WinWindowFromID(hwndDlg, DID_LOGLIST);
+    SHORT i = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+    if (i < 0)
+        return;
+    std::string text = ListText(hwndList, i);
+    ULONG ulHandle = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0));
+    size_t offNote = NoteStart(text, ulHandle);
+    if (offNote == std::string::npos)
+        return;  // a line without a note field
+
+    CHAR szPending[NOTE_MAX];
+    memcpy(szPending, szLogNote, sizeof(szPending));
+    ULONG fPending = fLogNote;
+    snprintf(szLogNote, NOTE_MAX, "%.*s", LOGNOTE_CHARS, text.c_str() + offNote);
+    fLogNote = FALSE;
+    RunLogNoteDlg(hwndMain);
+    if (fLogNote) {
+        fLogChanged = TRUE;
+        text = text.substr(0, offNote) + szLogNote;
+        WinSendMsg(hwndList, LM_SETITEMTEXT, MPFROMSHORT(i), MPFROMP(text.c_str()));
+    }
+    // The pending note of the next job is the user's, untouched by an edit.
+    memcpy(szLogNote, szPending, sizeof(szPending));
+    fLogNote = fPending;
+}
+
+namespace {
+
+bool WriteText(HFILE hf, const std::string &text)
+{
+    ULONG cbDone = 0;
+    return DosWrite(hf, text.data(), (ULONG)text.size(), &cbDone) == NO_ERROR && cbDone == text.size();
+}
+
+}  // namespace
+
+BOOL SaveLogFromList(HWND hwndDlg)
+{
+    HWND hwndList = WinWindowFromID(hwndDlg, DID_LOGLIST);
+    auto lock = LockLogFile();
+    // The backup is a courtesy: the log itself is replaced only by a
+    // complete new file, so a failed copy does not stop the rewrite.
+    DosCopy(LOG_FILE, LOGBACKUP_FILE, DCPY_EXISTING | DCPY_FAILEAS);
+
+    SHORT cItems = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
+    if (cItems < 0)
+        cItems = 0;
+    // Lines appended by jobs since the list was filled follow it.
+    std::vector<std::string> aTail;
+    if (FILE *pf = fopen(LOG_FILE, "rb")) {
+        std::string line;
+        for (LONG n = 0; ReadLogLine(pf, &line); ++n)
+            if (n >= cItems)
+                aTail.push_back(line);
+        fclose(pf);
+    }
+
+    HFILE hf = 0;
+    ULONG ulAction = 0;
+    if (DosOpen(LOGNEW_FILE, &hf, &ulAction, 0, FILE_NORMAL,
+                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, nullptr) != NO_ERROR) {
+        WinPostMsg(hwndMain, UM_JOBERROR, MPFROMSHORT(ERR_LOGOPEN), 0);
+        return FALSE;
+    }
+    bool fOk = true;
+    std::string line;
+    for (SHORT i = 0; fOk && i < cItems; ++i) {
+        std::string text = ListText(hwndList, i);
+        ULONG ulHandle = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0));
+        if (ulHandle == LOGITEM_DISPLAY)
+            LogFileLineOf(text, &line);
+        else
+            line = text;
+        // The log keeps the line end of the system it came from.
+        fOk = WriteText(hf, line + "\r\n");
+    }
+    for (size_t k = 0; fOk && k < aTail.size(); ++k)
+        fOk = WriteText(hf, aTail[k] + "\r\n");
+    if (DosClose(hf) != NO_ERROR)
+        fOk = false;
+    // DosCopy puts a whole file in place of the log or leaves it alone.
+    if (!fOk || DosCopy(LOGNEW_FILE, LOG_FILE, DCPY_EXISTING) != NO_ERROR) {
+        DosDelete(LOGNEW_FILE);
+        PostJobErrorText(ERR_FILECLOSE, LOGWRITE_TEXT);
+        return FALSE;
+    }
+    DosDelete(LOGNEW_FILE);
+    return TRUE;
+}
+
+MRESULT EXPENTRY ViewLogDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        FillLogList(hwnd);
+        return 0;
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case DID_OK:
+            if (fLogChanged &&
+                WinMessageBox(HWND_DESKTOP, hwnd, "Save the changes made?", LOG_FILE, 0,
+                              MB_YESNO | MB_QUERY) == MBID_YES) {
+                fLogChanged = FALSE;
+                // A rewrite that failed keeps the dialog and its edits.
+                if (!SaveLogFromList(hwnd)) {
+                    fLogChanged = TRUE;
+                    return 0;
+                }
+            }
+            WinDestroyWindow(hwnd);
+            return 0;
+        case DID_LOGEDIT:
+            EditLogNote(hwnd);
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            return 0;
+        case DID_LOGPRINT:
+            RunPrintLogDlg(hwnd);
+            return 0;
+        }
+        return 0;
+    case WM_DESTROY:
+        if (hwndLogList == WinWindowFromID(hwnd, DID_LOGLIST))
+            hwndLogList = NULLHANDLE;
+        break;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+HWND OpenViewLogDlg(HWND hwndOwner)
+{
+    return WinLoadDlg(HWND_DESKTOP, hwndOwner, ViewLogDlgProc, NULLHANDLE, DLG_VIEWLOG, nullptr);
+}

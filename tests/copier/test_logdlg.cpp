@@ -1,0 +1,349 @@
+// The job log dialogs: the pending note of the Log Notes dialog, the View
+// Log list in display form, an edited note written back with the backup,
+// a rewrite that fails, and the layout of dialogs 91, 92 and 93.
+#include "copier_fixture.h"
+
+#include "copier/copier.h"
+#include "copier/errors.h"
+#include "copier/job.h"
+#include "copier/joblog.h"
+#include "copier/logdlg.h"
+#include "copier/logprint.h"
+#include "copier/messages.h"
+
+#include "dos/dos_test.h"
+#include "pm/pm.h"
+#include "pm/pm_test.h"
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Posted {
+    USHORT usCode;
+    std::string text;
+};
+std::vector<Posted> *pPosted;
+
+MRESULT EXPENTRY LogSinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == UM_JOBERROR && pPosted) {
+        USHORT usCode = SHORT1FROMMP(mp1);
+        bool fText = ErrorCarriesText(usCode);
+        pPosted->push_back({usCode, fText && mp2 ? static_cast<const char *>(PVOIDFROMMP(mp2)) : ""});
+        if (fText)
+            FreePostedText(mp2);
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+std::vector<std::function<void(HWND)>> *pSteps;
+
+// Runs the next step inside the modal loop that is running, on its dialog.
+MRESULT EXPENTRY LogStepProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_USER + 1 && pSteps && !pSteps->empty()) {
+        auto step = pSteps->front();
+        pSteps->erase(pSteps->begin());
+        step(WinQueryActiveWindow(HWND_DESKTOP));
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+std::string Text(HWND hwnd)
+{
+    char sz[256] = "";
+    WinQueryWindowText(hwnd, sizeof(sz), sz);
+    return sz;
+}
+
+const std::string kLog = "7,05-Mar-97,14:09,ScanPrint,3,Invoices\r\n"
+                         "8,06-Mar-97,09:30,FileFax,12,\r\n"
+                         "10000,07-Mar-97,10:00,ScanFax,1,five digits\r\n"
+                         "9,05-Jan- 5,08:05,FilePrint,2,a,b\r\n";
+
+}  // namespace
+
+class LogDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fAbort = 0;
+        fLogChanged = FALSE;
+        fLogNote = FALSE;
+        szLogNote[0] = '\0';
+        dos::test::SetDriveMap({{'C', dir.Path()}}, 'C');
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        WinRegisterClass(hab, "LogSink", LogSinkProc, 0, 0);
+        WinRegisterClass(hab, "LogSteps", LogStepProc, 0, 0);
+        hwndMain = WinCreateWindow(HWND_OBJECT, "LogSink", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1, nullptr,
+                                   nullptr);
+        hwndSteps = WinCreateWindow(HWND_OBJECT, "LogSteps", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 2, nullptr,
+                                    nullptr);
+        pPosted = &posted;
+    }
+    void TearDown() override
+    {
+        if (hwndView && WinIsWindow(hab, hwndView))
+            WinDestroyWindow(hwndView);
+        pPosted = nullptr;
+        pSteps = nullptr;
+        WinDestroyWindow(hwndSteps);
+        WinDestroyWindow(hwndMain);
+        hwndMain = NULLHANDLE;
+        hwndLogList = NULLHANDLE;
+        fLogChanged = FALSE;
+        fLogNote = FALSE;
+        szLogNote[0] = '\0';
+        dos::test::ClearInjectedFailures();
+        dos::test::ResetDriveState();
+        WinDestroyMsgQueue(hmq);
+    }
+
+    // Runs act, which enters a modal loop; the steps run inside it.
+    void WithSteps(std::vector<std::function<void(HWND)>> steps, const std::function<void()> &act)
+    {
+        pSteps = &steps;
+        WinPostMsg(hwndSteps, WM_USER + 1, 0, 0);
+        act();
+        pSteps = nullptr;
+        EXPECT_TRUE(steps.empty());
+    }
+    void OpenView()
+    {
+        hwndView = OpenViewLogDlg(hwndMain);
+        ASSERT_TRUE(hwndView);
+        PmPumpMessages();
+    }
+    HWND List() const { return WinWindowFromID(hwndView, DID_LOGLIST); }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        LONG c = SHORT1FROMMR(WinSendMsg(List(), LM_QUERYITEMCOUNT, 0, 0));
+        for (LONG i = 0; i < c; ++i) {
+            char sz[200] = "";
+            WinSendMsg(List(), LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof(sz)), MPFROMP(sz));
+            lines.push_back(sz);
+        }
+        return lines;
+    }
+    SHORT Selection() const
+    {
+        return SHORT1FROMMR(WinSendMsg(List(), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+    }
+    void Press(HWND hwndDlg, USHORT id)
+    {
+        PmClickButton(WinWindowFromID(hwndDlg, id));
+        PmPumpMessages();
+    }
+
+    ScratchDir dir;
+    BoxScript boxes;
+    std::vector<Posted> posted;
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    HWND hwndSteps = NULLHANDLE;
+    HWND hwndView = NULLHANDLE;
+};
+
+TEST_F(LogDlgTest, LogNotesSetsAndClearsThePendingNote)
+{
+    const std::string k50(50, 'n');
+    struct {
+        const char *name;
+        const char *before;   // szLogNote on entry
+        const char *typed;    // nullptr: leave the field alone
+        USHORT idButton;
+        ULONG fNote;
+        std::string after;
+    } cases[] = {
+        {"typed and OK", "", "Invoices", DID_OK, TRUE, "Invoices"},
+        {"shown and OK", "Kept", nullptr, DID_OK, TRUE, "Kept"},
+        {"Cancel empties it", "Old note", "Other", DID_CANCEL, FALSE, ""},
+        {"cut at 41", "", k50.c_str(), DID_OK, TRUE, std::string(41, 'n')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        snprintf(szLogNote, NOTE_MAX, "%s", c.before);
+        fLogNote = !c.fNote;
+        std::string shown, title;
+        WithSteps({[&](HWND hwndDlg) {
+                      title = Text(hwndDlg);
+                      shown = Text(WinWindowFromID(hwndDlg, DID_LOGNOTE));
+                      if (c.typed)
+                          PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), c.typed);
+                      Press(hwndDlg, c.idButton);
+                  }},
+                  [] { RunLogNoteDlg(hwndMain); });
+        EXPECT_EQ(title, "Log Notes");
+        EXPECT_EQ(shown, c.before);
+        EXPECT_EQ(fLogNote, c.fNote);
+        EXPECT_EQ(std::string(szLogNote), c.after);
+    }
+}
+
+TEST_F(LogDlgTest, ListsTheLogAndRewritesAnEditedNoteKeepingTheBackup)
+{
+    dir.Write(LOG_FILE, kLog);
+    OpenView();
+    EXPECT_EQ(Text(hwndView), "View Quillmar.Log");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "   7 05-Mar-97 14:09 ScanPrint    3 Invoices",
+                           "   8 06-Mar-97 09:30 FileFax     12 ",
+                           "10000,07-Mar-97,10:00,ScanFax,1,five digits",  // five digits: as in the file
+                           "   9 05-Jan- 5 08:05 FilePrint    2 a,b",
+                       }));
+    EXPECT_EQ(Selection(), 3);
+    EXPECT_EQ(hwndLogList, List());
+
+    // A job ends while the dialog is open: its line must survive the rewrite.
+    DATETIME dt{};
+    dt.day = 8, dt.month = 3, dt.year = 1997, dt.hours = 11, dt.minutes = 2;
+    ASSERT_EQ(AppendLogLine(LOG_FILE, &dt, "ScanPrint", 1, "late", nullptr), (ULONG)LOGAPPEND_OK);
+    const std::string before = dir.Read(LOG_FILE);
+
+    snprintf(szLogNote, NOTE_MAX, "pending");
+    fLogNote = TRUE;
+    for (SHORT iLine : {0, 2}) {
+        SCOPED_TRACE(iLine);
+        PmSelectListItem(List(), iLine);
+        std::string shown;
+        WithSteps({[&](HWND hwndDlg) {
+                      shown = Text(WinWindowFromID(hwndDlg, DID_LOGNOTE));
+                      PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), iLine ? "big one" : "Paid, filed");
+                      Press(hwndDlg, DID_OK);
+                  }},
+                  [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+        EXPECT_EQ(shown, iLine ? "five digits" : "Invoices");
+    }
+    EXPECT_EQ(Lines()[0], "   7 05-Mar-97 14:09 ScanPrint    3 Paid, filed");
+    EXPECT_EQ(Lines()[2], "10000,07-Mar-97,10:00,ScanFax,1,big one");
+    EXPECT_TRUE(fLogChanged);
+    EXPECT_STREQ(szLogNote, "pending");  // the next job's note is untouched
+    EXPECT_TRUE(fLogNote);
+    EXPECT_EQ(dir.Read(LOG_FILE), before);  // nothing written before OK
+
+    boxes.Answer(LOG_FILE, MBID_YES);
+    Press(hwndView, DID_OK);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Save the changes made?");
+    EXPECT_FALSE(WinIsWindow(hab, hwndView));
+    EXPECT_FALSE(fLogChanged);
+    EXPECT_EQ(dir.Read(LOGBACKUP_FILE), before);
+    EXPECT_EQ(dir.Read(LOG_FILE), "7,05-Mar-97,14:09,ScanPrint,3,Paid, filed\r\n"
+                                  "8,06-Mar-97,09:30,FileFax,12,\r\n"
+                                  "10000,07-Mar-97,10:00,ScanFax,1,big one\r\n"
+                                  "9,05-Jan- 5,08:05,FilePrint,2,a,b\r\n"
+                                  "10,08-Mar-97,11:02,ScanPrint,1,late\r\n");
+    EXPECT_FALSE(dir.Exists(LOGNEW_FILE));
+    EXPECT_TRUE(posted.empty());
+
+    // The note with a comma reads back whole.
+    OpenView();
+    EXPECT_EQ(Lines()[0], "   7 05-Mar-97 14:09 ScanPrint    3 Paid, filed");
+}
+
+TEST_F(LogDlgTest, RewriteThatCannotWriteKeepsTheOldLog)
+{
+    struct {
+        const char *call;
+        int count;         // DosCopy: the backup and the replacement
+        USHORT usCode;
+    } cases[] = {
+        {"DosOpen", 1, ERR_LOGOPEN},
+        {"DosWrite", 1, ERR_FILECLOSE},
+        {"DosCopy", 2, ERR_FILECLOSE},
+    };
+    dir.Write(LOG_FILE, kLog);
+    boxes.Answer(LOG_FILE, MBID_YES);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        posted.clear();
+        OpenView();
+        WinSendMsg(List(), LM_SETITEMTEXT, MPFROMSHORT(1), MPFROMP("   8 06-Mar-97 09:30 FileFax     12 lost?"));
+        fLogChanged = TRUE;
+        dos::test::InjectFailure(c.call, ERROR_DISK_FULL, c.count);
+        Press(hwndView, DID_OK);
+        dos::test::ClearInjectedFailures();
+        EXPECT_EQ(dir.Read(LOG_FILE), kLog);
+        EXPECT_FALSE(dir.Exists(LOGNEW_FILE));
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].usCode, c.usCode);
+        // The edit is still there to save again.
+        EXPECT_TRUE(WinIsWindow(hab, hwndView));
+        EXPECT_TRUE(fLogChanged);
+        WinDestroyWindow(hwndView);
+    }
+}
+
+TEST_F(LogDlgTest, EmptyOrMissingLog)
+{
+    dir.Write(LOG_FILE, "");
+    OpenView();
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(Selection(), LIT_NONE);
+    EXPECT_TRUE(posted.empty());
+    WinDestroyWindow(hwndView);
+
+    fs::remove(dir.File(LOG_FILE));
+    OpenView();
+    EXPECT_TRUE(Lines().empty());
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].usCode, ERR_LOGOPEN);
+}
+
+// ---- layout ----
+
+TEST_F(LogDlgTest, DialogsKeepTheirLayout)
+{
+    dir.Write(LOG_FILE, kLog);
+    struct Item {
+        ULONG id;
+        LONG x, y, cx, cy;
+    };
+    struct {
+        const char *png;
+        ULONG idDlg;
+        PFNWP pfn;
+        const char *title;
+        std::vector<Item> items;
+    } dialogs[] = {
+        {"dlg91.png", DLG_LOGNOTE, LogNoteDlgProc, "Log Notes",
+         {{DID_LOGNOTE, 8, 30, 204, 9}, {DID_OK, 8, 6, 50, 14}, {DID_LOGHELP, 162, 6, 50, 14}}},
+        {"dlg92.png", DLG_VIEWLOG, ViewLogDlgProc, "View Quillmar.Log",
+         {{DID_LOGLIST, 8, 26, 320, 122}, {DID_LOGEDIT, 64, 6, 50, 14}, {DID_LOGPRINT, 120, 6, 50, 14}}},
+        {"dlg93.png", DLG_PRINTLOG, PrintLogDlgProc, "Print Quillmar.Log",
+         {{DID_PRINTALL, 10, 98, 150, 10}, {DID_PRINTRANGE, 10, 74, 150, 10}, {DID_PRINTSTART, 96, 54, 50, 12},
+          {DID_PRINTEND, 96, 38, 50, 12}}},
+    };
+    const char *out = getenv("QM_TEST_OUT");
+    std::string base = out ? out : "/tmp";
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.title);
+        HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndMain, d.pfn, NULLHANDLE, d.idDlg, nullptr);
+        ASSERT_TRUE(hwndDlg);
+        PmPumpMessages();
+        EXPECT_EQ(Text(hwndDlg), d.title);
+        for (const Item &it : d.items) {
+            SCOPED_TRACE(it.id);
+            POINTL apt[2] = {{it.x, it.y}, {it.cx, it.cy}};
+            WinMapDlgPoints(hwndDlg, apt, 2, TRUE);
+            SWP swp;
+            ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(hwndDlg, it.id), &swp));
+            EXPECT_EQ(swp.x, apt[0].x);
+            EXPECT_EQ(swp.y, apt[0].y);
+            EXPECT_EQ(swp.cx, apt[1].x);
+            EXPECT_EQ(swp.cy, apt[1].y);
+        }
+        EXPECT_TRUE(PmGrabWindow(hwndDlg, (base + "/" + d.png).c_str()));
+        WinDestroyWindow(hwndDlg);
+    }
+}
