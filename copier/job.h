@@ -156,9 +156,10 @@ extern PFNTHREAD pfnPrintThreadProc;
 // File selection for jobs:
 extern CHAR szSelectedFile[CCHMAXPATH];
 extern FILEDLG fildPrintFiles;
-// The pending log note and the job log.
+// The pending log note, its dialog and the job log.
 extern CHAR szLogNote[NOTE_MAX];
 extern ULONG fLogNote;
+void RunLogNoteDlg(HWND hwndOwner);
 void AppendLogEntry(const JOBATTR *pja);
 // Next-page dialog: opens the modeless dialog 442 on pjaPending.
 void RunNextPageDlg(HWND hwndOwner);
@@ -171,12 +172,11 @@ extern HWND hwndMiniStop;
 void CloseMiniStopDlg(void);
 
 // ---- windows this program does not have yet ----
-// The log-note dialog and the viewer are not part of the program yet.
-// Their entry points stay weak references, and each use
-// asks JOB_PRESENT first, so the job road runs without them.
+// The viewer is not part of the program yet.  Its entry points stay weak
+// references, and each use asks JOB_PRESENT first, so the job road runs
+// without it.
 #define JOB_WEAK __attribute__((weak))
 #define JOB_PRESENT(sym) (&(sym) != nullptr)
-JOB_WEAK void RunLogNoteDlg(HWND hwndOwner);
 // Viewer: its frame, opening and closing, the scan area drawn on a
 // preview, the scan taken over, and whether its image is a screen capture.
 extern JOB_WEAK HWND hwndView;

@@ -83,8 +83,7 @@ BOOL StartScanThread(JOBATTR *pja)
     if (JOB_PRESENT(hwndView) && JOB_PRESENT(CloseViewer) && hwndView && pja->chOutput != JOBOUT_VIEWER)
         CloseViewer();
 
-    BOOL fNotes = JOB_PRESENT(RunLogNoteDlg);
-    if (fNotes && settingsLive.cur.fForceLogNote && !fLogNote && pja->chOutput != JOBOUT_VIEWER) {
+    if (settingsLive.cur.fForceLogNote && !fLogNote && pja->chOutput != JOBOUT_VIEWER) {
         RunLogNoteDlg(hwndMain);
         if (!fLogNote) {
             free(pja);
@@ -102,7 +101,7 @@ BOOL StartScanThread(JOBATTR *pja)
         return FALSE;
     }
     memcpy(pjaCopy, pja, sizeof(JOBATTR));
-    CopyName(pjaCopy->szNote, sizeof(pjaCopy->szNote), fNotes && fLogNote ? szLogNote : "");
+    CopyName(pjaCopy->szNote, sizeof(pjaCopy->szNote), fLogNote ? szLogNote : "");
     free(pja);
 
     if (!CreateWorker(pfnScanThreadProc, pjaCopy)) {

@@ -8,6 +8,7 @@
 #include "copier/tables.h"
 #include "copier/workermsg.h"
 #include "copier/filesel.h"
+#include "copier/logdlg.h"
 #include "copier/saveformat.h"
 #include "copier/selprinter.h"
 #include "copier/jobsetdlg.h"
@@ -102,11 +103,15 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
     case CMD_PRINTER:
         SelectCurrentPrinter(hwnd);
         return TRUE;
+    case CMD_VIEWLOG:
+        OpenViewLogDlg(hwnd);
+        return TRUE;
+    case CMD_LOGNOTE:
+        RunLogNoteDlg(hwnd);
+        return TRUE;
 
     // Not built yet; each does nothing until its dialog exists.
     case CMD_OPENFILE:         // file selection, then the viewer loads the file
-    case CMD_VIEWLOG:          // log dialogs
-    case CMD_LOGNOTE:
         return TRUE;
     // The settings dialogs edit settingsLive; their results are not used.
     case CMD_ALLJOBSETTINGS:
