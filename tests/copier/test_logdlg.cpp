@@ -284,6 +284,36 @@ TEST_F(LogDlgTest, RewriteThatCannotWriteKeepsTheOldLog)
     }
 }
 
+TEST_F(LogDlgTest, NoKeepsTheQuestionAndAnUneditedListWritesTheFileBack)
+{
+    // Lines of every shape: each comes back byte for byte.
+    const std::string log = kLog + "\r\n"
+                                   "not a log line\r\n"
+                                   "4,28-Feb-100,09:01,Scan,0,\r\n"
+                                   "0012,01-Jan-98,10:00,ScanPrint,1,leading zero\r\n"
+                                   "5,01-Jan-98,10:00,Scan Print,1,blank in the kind\r\n"
+                                   "6,01-Jan-98,10:00,ScanPrint,1," + std::string(60, 'x') + "\r\n";
+    dir.Write(LOG_FILE, log);
+    OpenView();
+    WinSendMsg(List(), LM_SETITEMTEXT, MPFROMSHORT(0), MPFROMP("   7 05-Mar-97 14:09 ScanPrint    3 dropped"));
+    fLogChanged = TRUE;
+    boxes.Answer(LOG_FILE, MBID_NO);
+    Press(hwndView, DID_OK);
+    EXPECT_FALSE(WinIsWindow(hab, hwndView));
+    EXPECT_TRUE(fLogChanged);
+    EXPECT_EQ(dir.Read(LOG_FILE), log);
+
+    boxes.rules.clear();
+    boxes.Answer(LOG_FILE, MBID_YES);
+    OpenView();
+    Press(hwndView, DID_OK);
+    EXPECT_EQ(boxes.Titles(), (std::vector<std::string>{LOG_FILE, LOG_FILE}));
+    EXPECT_FALSE(fLogChanged);
+    EXPECT_EQ(dir.Read(LOG_FILE), log);
+    EXPECT_EQ(dir.Read(LOGBACKUP_FILE), log);
+    EXPECT_TRUE(posted.empty());
+}
+
 TEST_F(LogDlgTest, EmptyOrMissingLog)
 {
     dir.Write(LOG_FILE, "");
