@@ -127,16 +127,18 @@ FILE *OpenBinaryOutput(PCSZ pszName)
     for (size_t cch = strlen(szName); cch > 0 && szName[cch - 1] == ' '; --cch)
         szName[cch - 1] = '\0';
     if (!strpbrk(szName, "\\/.")) {
+        // A bare name is a port: one that cannot be opened is a failure,
+        // never a new file of that name in the current folder.
         HFILE hf = 0;
         ULONG ulAction = 0;
-        if (DosOpen(szName, &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
-                    OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, nullptr) == NO_ERROR) {
-            cookie_io_functions_t io = {nullptr, PortWrite, nullptr, PortClose};
-            FILE *pf = fopencookie(reinterpret_cast<void *>(uintptr_t(hf)), "wb", io);
-            if (!pf)
-                DosClose(hf);
-            return pf;
-        }
+        if (DosOpen(szName, &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                    OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, nullptr) != NO_ERROR)
+            return nullptr;
+        cookie_io_functions_t io = {nullptr, PortWrite, nullptr, PortClose};
+        FILE *pf = fopencookie(reinterpret_cast<void *>(uintptr_t(hf)), "wb", io);
+        if (!pf)
+            DosClose(hf);
+        return pf;
     }
     return dos::DosFOpen(szName, "wb");
 }

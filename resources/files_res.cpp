@@ -37,5 +37,5 @@ const PMRES_DLGITEM aSaveFormatItems[] = {
 const PMRES_DIALOG dlgNextPage = {442, FCF_TITLEBAR | FCF_DLGBORDER, "", 60, 60, 238, 30, "8.Helv", TRUE, NOPP,
                                   aNextPageItems, PMRES_COUNT(aNextPageItems)};
 const PMRES_DIALOG dlgSaveFormat = {95, FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, "Select Filename & Format",
-                                    40, 30, 240, 144, "8.Helv", TRUE, NOPP, aSaveFormatItems,
+                                    40, 30, 240, 158, "8.Helv", TRUE, NOPP, aSaveFormatItems,
                                     PMRES_COUNT(aSaveFormatItems)};

@@ -256,4 +256,17 @@ TEST_F(LogPrintTest, PagesStopsAndFailures)
     PmPumpMessages();
     EXPECT_EQ(codes, std::vector<USHORT>{ERR_LOGOPEN});
     EXPECT_EQ(Printed(), "");
+
+    // A port that no configuration names cannot be opened: it is reported,
+    // and no file of its name appears in the current folder.
+    codes.clear();
+    dir.Write(LOG_FILE, kLog);
+    CHAR szSaved[sizeof(szPort)];
+    memcpy(szSaved, szPort, sizeof(szPort));
+    snprintf(szPort, sizeof(szPort), "LPT7");
+    EXPECT_FALSE(PrintLogFile(0, 9999, 9999));
+    PmPumpMessages();
+    memcpy(szPort, szSaved, sizeof(szPort));
+    EXPECT_EQ(codes, std::vector<USHORT>{ERR_PRINTEROPEN});
+    EXPECT_FALSE(dir.Exists("LPT7"));
 }
