@@ -48,8 +48,8 @@ void ScanFixture::SetUp()
                         [c = clock](ULONG ms) { c->Sleep(std::chrono::milliseconds(ms)); });
     if (!hab)
         hab = WinInitialize(0);
-    static HMQ hmq = WinCreateMsgQueue(hab, 0);  // kept: other tests may have made one
-    (void)hmq;
+    // This thread's queue; made again when a test before this one ended it.
+    WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "ScanRecorder", RecorderWndProc, 0, 0);
     hwndSaved = hwndMain;
     fStarted = true;

@@ -59,8 +59,8 @@ protected:
         dos::test::SetDriveMap({{'C', dir.Path()}, {'X', "/dev"}}, 'C');
         if (!hab)
             hab = WinInitialize(0);
-        static HMQ hmq = WinCreateMsgQueue(hab, 0);
-        (void)hmq;
+        // This thread's queue; made again when a test before this one ended it.
+        WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, "PclTestSink", SinkProc, 0, 0);
         hwndSaved = hwndMain;
         hwndMain = WinCreateWindow(HWND_OBJECT, "PclTestSink", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1,

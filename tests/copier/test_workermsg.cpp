@@ -84,9 +84,17 @@ TEST(ErrorBoxes, PostedTextIsACopyAndLongTextsKeepTheLastErrorLine)
     // The poster's buffer changes before the box: the box shows the copy.
     snprintf(szErrorText, sizeof(szErrorText), "first report");
     {
-        // Post to no window: PostJobErrorText frees its copy itself.
+        // Post to a window that is gone: PostJobErrorText frees its copy
+        // itself.  (A null window would mean this thread's queue.)
+        if (!hab)
+            hab = WinInitialize(0);
+        WinCreateMsgQueue(hab, 0);
+        HWND hwndGone = WinCreateWindow(HWND_OBJECT, WC_STATIC, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1,
+                                        nullptr, nullptr);
+        ASSERT_NE(hwndGone, 0u);
+        WinDestroyWindow(hwndGone);
         HWND hwndSaved = hwndMain;
-        hwndMain = NULLHANDLE;
+        hwndMain = hwndGone;
         EXPECT_FALSE(PostJobErrorText(ERR_FILEOPEN, szErrorText));
         hwndMain = hwndSaved;
     }
