@@ -356,3 +356,14 @@ BOOL QueryFirstFormSize(const PRINTERINFO *pPrinter, LONG *plWidthMm, LONG *plHe
     *plHeightMm = pPrinter->pForms[0].cy;
     return TRUE;
 }
+
+void ClosePrinters(void)
+{
+    for (PRINTERINFO *pprn : {&prnWork, &prnCopy, &prnFax, &prnUser, &prnView}) {
+        if (pprn->hpsInfo)
+            GpiDestroyPS(pprn->hpsInfo);
+        if (pprn->hdcInfo)
+            DevCloseDC(pprn->hdcInfo);
+        memset(pprn, 0, sizeof(PRINTERINFO));
+    }
+}

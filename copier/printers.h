@@ -60,6 +60,9 @@ PRINTERINFO *PrinterFromRole(ULONG ulRole);
 // Opens the printers named in the live settings (the default queue for a
 // role whose queue is missing, written back into its settings block).
 void InitPrinters(HWND hwnd);
+// Closes the information contexts of every printer record and forgets the
+// blocks they hold in the shared pool; shut-down calls it before the pool goes.
+void ClosePrinters(void);
 
 // Opens the record's information context on the queue's printer and reads
 // its forms; returns its hpsInfo, 0 on failure (the record is then as it was).

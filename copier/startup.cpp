@@ -1,5 +1,6 @@
 // Program start-up, the message loop and shut-down.
 #include "copier/copier.h"
+#include "copier/printers.h"
 
 #include "dos/dos.h"
 #include "imaging/l_lib.h"
@@ -157,6 +158,7 @@ int CopierMain(void)
     hwndHelp = NULLHANDLE;
     WinDestroyWindow(hwndMain);
     hwndMain = NULLHANDLE;
+    ClosePrinters();
 
 end_unset:
     DosSubUnsetMem(pSharedHeap);

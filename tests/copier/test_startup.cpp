@@ -2,6 +2,7 @@
 #include "copier_fixture.h"
 
 #include "copier/copier.h"
+#include "copier/printers.h"
 #include "copier/settings.h"
 
 #include "dos/dos_test.h"
@@ -127,6 +128,8 @@ TEST_F(StartupTest, FirstStartCreatesSettingsWelcomesOnceAndQuits)
     }
     EXPECT_TRUE(second.Shown().empty());
     EXPECT_EQ(hwndMain, NULLHANDLE);
+    EXPECT_EQ(prnCopy.pForms, nullptr) << "no printer record points into the freed pool";
+    EXPECT_EQ(prnCopy.hdcInfo, NULLHANDLE);
 }
 
 TEST_F(StartupTest, HelpAndLogQuestions)
