@@ -111,33 +111,48 @@ public:
         fs::copy_file(fs::path(QM_TEST_DATA) / "spooler/rec", dir / "sb/backend/rec");
         chmod((dir / "sb/backend/rec").c_str(), 0700);
         chmod((dir / "out").c_str(), 0777);
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-            getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            port = ntohs(addr.sin_port);
-        close(s);
-        const std::string d = dir.string();
-        WriteAll(dir / "cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port) +
-                                         "\nBrowsing Off\nWebInterface No\nLogLevel warn\nDefaultAuthType None\n"
-                                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                         "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
-                                         "  </Limit>\n</Policy>\n");
-        WriteAll(dir / "cups-files.conf",
-                 "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
-                     "/state\nTempDir " + d + "/tmp\nServerBin " + d + "/sb\nDataDir /usr/share/cups\nAccessLog " +
-                     d + "/logs/access_log\nErrorLog " + d + "/logs/error_log\nPageLog " + d +
-                     "/logs/page_log\nFileDevice Yes\nSandboxing Relaxed\n");
-        std::string conf = d + "/cupsd.conf", files = d + "/cups-files.conf";
-        std::vector<char *> argv = {const_cast<char *>("/usr/sbin/cupsd"), const_cast<char *>("-f"),
-                                    const_cast<char *>("-c"), conf.data(), const_cast<char *>("-s"),
-                                    files.data(), nullptr};
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        // Another test's scheduler may take the free port first; ours then
+        // runs unbound while theirs answers.  Its own error log says so: try
+        // another port.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof addr;
+            if (bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+                port = ntohs(addr.sin_port);
+            close(s);
+            const std::string d = dir.string();
+            WriteAll(dir / "cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port) +
+                                             "\nBrowsing Off\nWebInterface No\nLogLevel warn\nDefaultAuthType None\n"
+                                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                             "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+                                             "  </Limit>\n</Policy>\n");
+            WriteAll(dir / "cups-files.conf",
+                     "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
+                         "/state\nTempDir " + d + "/tmp\nServerBin " + d + "/sb\nDataDir /usr/share/cups\nAccessLog " +
+                         d + "/logs/access_log\nErrorLog " + d + "/logs/error_log\nPageLog " + d +
+                         "/logs/page_log\nFileDevice Yes\nSandboxing Relaxed\n");
+            std::string conf = d + "/cupsd.conf", files = d + "/cups-files.conf";
+            std::vector<char *> argv = {const_cast<char *>("/usr/sbin/cupsd"), const_cast<char *>("-f"),
+                                        const_cast<char *>("-c"), conf.data(), const_cast<char *>("-s"),
+                                        files.data(), nullptr};
+            if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+                pid = -1;
+            WaitUntil([&] { return Run({"lpstat", "-h", Server(), "-r"}) == 0; });
+            // A scheduler that lost the port says so in its error log at once,
+            // but keeps running; the answer above may then have been theirs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (ReadAll(dir / "logs/error_log").find("Unable to open listen socket") == std::string::npos)
+                break;
+            kill(pid, SIGTERM);
+            int status;
+            waitpid(pid, &status, 0);
             pid = -1;
-        WaitUntil([&] { return Run({"lpstat", "-h", Server(), "-r"}) == 0; });
+            fs::remove(dir / "logs/error_log");
+        }
     }
     ~PrivateCupsd()
     {

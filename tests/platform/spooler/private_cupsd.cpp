@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
+#include <iterator>
+#include <fstream>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -63,29 +67,44 @@ PrivateCupsd::PrivateCupsd() {
     chmod((d + "/sb/backend/rec").c_str(), 0700);
     chmod((d + "/out").c_str(), 0777);
 
-    port_ = FreePort();
-    WriteFile(d + "/cupsd.conf",
-              "Listen 127.0.0.1:" + std::to_string(port_) +
-                  "\nBrowsing Off\nWebInterface No\nLogLevel warn\nDefaultAuthType None\n"
-                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                  "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n");
-    WriteFile(d + "/cups-files.conf",
-              "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
-                  "/state\nTempDir " + d + "/tmp\nServerBin " + d + "/sb\nDataDir /usr/share/cups\n"
-                  "AccessLog " + d + "/logs/access_log\nErrorLog " + d + "/logs/error_log\nPageLog " + d +
-                  "/logs/page_log\nFileDevice Yes\nSandboxing Relaxed\n");
+    // Another test's scheduler may take the free port first; ours then runs
+    // unbound while theirs answers.  Its error log says so at once: try
+    // another port.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = FreePort();
+        WriteFile(d + "/cupsd.conf",
+                  "Listen 127.0.0.1:" + std::to_string(port_) +
+                      "\nBrowsing Off\nWebInterface No\nLogLevel warn\nDefaultAuthType None\n"
+                      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                      "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n");
+        WriteFile(d + "/cups-files.conf",
+                  "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
+                      "/state\nTempDir " + d + "/tmp\nServerBin " + d + "/sb\nDataDir /usr/share/cups\n"
+                      "AccessLog " + d + "/logs/access_log\nErrorLog " + d + "/logs/error_log\nPageLog " + d +
+                      "/logs/page_log\nFileDevice Yes\nSandboxing Relaxed\n");
 
-    std::string conf = d + "/cupsd.conf", files = d + "/cups-files.conf";
-    std::vector<char *> argv = {const_cast<char *>("/usr/sbin/cupsd"), const_cast<char *>("-f"),
-                                const_cast<char *>("-c"), conf.data(), const_cast<char *>("-s"), files.data(),
-                                nullptr};
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        std::string conf = d + "/cupsd.conf", files = d + "/cups-files.conf";
+        std::vector<char *> argv = {const_cast<char *>("/usr/sbin/cupsd"), const_cast<char *>("-f"),
+                                    const_cast<char *>("-c"), conf.data(), const_cast<char *>("-s"), files.data(),
+                                    nullptr};
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+            ADD_FAILURE() << "cannot start cupsd";
+            return;
+        }
+        if (!WaitUntil([&] { return Accepts(port_); }))
+            ADD_FAILURE() << "cupsd does not answer on port " << port_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ifstream log(d + "/logs/error_log");
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (text.find("Unable to open listen socket") == std::string::npos)
+            break;
+        kill(pid_, SIGTERM);
+        int status;
+        waitpid(pid_, &status, 0);
         pid_ = -1;
-        ADD_FAILURE() << "cannot start cupsd";
-        return;
+        fs::remove(d + "/logs/error_log");
     }
-    if (!WaitUntil([&] { return Accepts(port_); }))
-        ADD_FAILURE() << "cupsd does not answer on port " << port_;
 }
 
 PrivateCupsd::~PrivateCupsd() {
