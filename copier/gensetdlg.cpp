@@ -148,6 +148,14 @@ void ReadGeneralSettingsDlg(HWND hwnd)
     FillMainDlg(hwndMain);
 }
 
+// The built-in record is consistent in itself: shown as it is.
+static void FillGeneralSettingsDlgUnconverted(HWND hwnd, const SETTINGS *ps)
+{
+    fPaperUnitsGuard = FALSE;
+    FillGeneralSettingsDlg(hwnd, ps);
+    fPaperUnitsGuard = TRUE;
+}
+
 MRESULT EXPENTRY GeneralSettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
@@ -170,12 +178,8 @@ MRESULT EXPENTRY GeneralSettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM
     }
 
     case WM_COMMAND:
-        switch (SHORT1FROMMP(mp1)) {
-        case DID_OKTHISJOB:
-            ReadGeneralSettingsDlg(hwnd);
-            WinDismissDlg(hwnd, 1);
-            return 0;
-        case CMD_OKALLJOBS:
+        // Stored defaults also take the chosen job type as the default one.
+        if (SHORT1FROMMP(mp1) == CMD_OKALLJOBS) {
             ReadGeneralSettingsDlg(hwnd);
             if (AskChangeDefaults(hwnd)) {
                 settingsLive.usDefaultJobType = settingsLive.usJobType;
@@ -183,20 +187,10 @@ MRESULT EXPENTRY GeneralSettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM
             }
             WinDismissDlg(hwnd, 1);
             return 0;
-        case CMD_SETRESET:
-            settingsLive = settingsBuiltIn;
-            // The built-in record is consistent in itself: shown as it is.
-            fPaperUnitsGuard = FALSE;
-            FillGeneralSettingsDlg(hwnd, &settingsLive);
-            fPaperUnitsGuard = TRUE;
-            return 0;
-        case DID_CANCEL:
-            WinDismissDlg(hwnd, 0);
-            return 0;
         }
-        return 0;
+        break;
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return SettingsFamilyProc(hwnd, msg, mp1, mp2, FillGeneralSettingsDlgUnconverted, ReadGeneralSettingsDlg);
 }
 
 // ---------------------------------------------------------------------------

@@ -404,12 +404,8 @@ static void HandleScanControl(HWND hwnd, const JOBSETDLGIDS &ids, USHORT id)
         WinEnableControl(hwnd, ids.idLengthPct, !fTied);
 }
 
-typedef void (*PFNFILLSETDLG)(HWND, const SETTINGS *);
-typedef void (*PFNREADSETDLG)(HWND);
-
-// The life cycle every dialog of the family shares.
-static MRESULT SettingsFamilyProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PFNFILLSETDLG pfnFill,
-                                  PFNREADSETDLG pfnRead)
+MRESULT SettingsFamilyProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PFNFILLSETDLG pfnFill,
+                           PFNREADSETDLG pfnRead)
 {
     switch (msg) {
     case WM_COMMAND:

@@ -84,3 +84,11 @@ ULONG QueryCheckBox(HWND hwndDlg, ULONG id);
 void SetCheckBox(HWND hwndDlg, ULONG id, ULONG fChecked);
 // The selected row of a list, or LIT_NONE.
 LONG QueryListRow(HWND hwndDlg, ULONG id);
+
+typedef void (*PFNFILLSETDLG)(HWND, const SETTINGS *);
+typedef void (*PFNREADSETDLG)(HWND);
+// The life cycle every dialog of the family shares: OK This Job reads and
+// closes, OK All Jobs also offers to store the defaults, Reset fills with
+// the built-in settings, Cancel closes; the rest goes to WinDefDlgProc.
+MRESULT SettingsFamilyProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PFNFILLSETDLG pfnFill,
+                           PFNREADSETDLG pfnRead);
