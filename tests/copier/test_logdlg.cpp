@@ -2,6 +2,7 @@
 // Log list in display form, an edited note written back with the backup,
 // a rewrite that fails, and the layout of dialogs 91, 92 and 93.
 #include "copier_fixture.h"
+#include "dlg_fixture.h"
 
 #include "copier/copier.h"
 #include "copier/errors.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -38,20 +40,6 @@ MRESULT EXPENTRY LogSinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         pPosted->push_back({usCode, fText && mp2 ? static_cast<const char *>(PVOIDFROMMP(mp2)) : ""});
         if (fText)
             FreePostedText(mp2);
-        return 0;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-std::vector<std::function<void(HWND)>> *pSteps;
-
-// Runs the next step inside the modal loop that is running, on its dialog.
-MRESULT EXPENTRY LogStepProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == WM_USER + 1 && pSteps && !pSteps->empty()) {
-        auto step = pSteps->front();
-        pSteps->erase(pSteps->begin());
-        step(WinQueryActiveWindow(HWND_DESKTOP));
         return 0;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -83,11 +71,9 @@ protected:
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, "LogSink", LogSinkProc, 0, 0);
-        WinRegisterClass(hab, "LogSteps", LogStepProc, 0, 0);
         hwndMain = WinCreateWindow(HWND_OBJECT, "LogSink", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1, nullptr,
                                    nullptr);
-        hwndSteps = WinCreateWindow(HWND_OBJECT, "LogSteps", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 2, nullptr,
-                                    nullptr);
+        hwndSteps = CreateStepWindow(hab, 2);
         pPosted = &posted;
     }
     void TearDown() override
@@ -95,7 +81,6 @@ protected:
         if (hwndView && WinIsWindow(hab, hwndView))
             WinDestroyWindow(hwndView);
         pPosted = nullptr;
-        pSteps = nullptr;
         WinDestroyWindow(hwndSteps);
         WinDestroyWindow(hwndMain);
         hwndMain = NULLHANDLE;
@@ -111,11 +96,7 @@ protected:
     // Runs act, which enters a modal loop; the steps run inside it.
     void WithSteps(std::vector<std::function<void(HWND)>> steps, const std::function<void()> &act)
     {
-        pSteps = &steps;
-        WinPostMsg(hwndSteps, WM_USER + 1, 0, 0);
-        act();
-        pSteps = nullptr;
-        EXPECT_TRUE(steps.empty());
+        RunSteps(hwndSteps, std::move(steps), act);
     }
     void OpenView()
     {
@@ -335,16 +316,12 @@ TEST_F(LogDlgTest, EmptyOrMissingLog)
 TEST_F(LogDlgTest, DialogsKeepTheirLayout)
 {
     dir.Write(LOG_FILE, kLog);
-    struct Item {
-        ULONG id;
-        LONG x, y, cx, cy;
-    };
     struct {
         const char *png;
         ULONG idDlg;
         PFNWP pfn;
         const char *title;
-        std::vector<Item> items;
+        std::vector<LayoutItem> items;
     } dialogs[] = {
         {"dlg91.png", DLG_LOGNOTE, LogNoteDlgProc, "Log Notes",
          {{DID_LOGNOTE, 8, 30, 204, 9}, {DID_OK, 8, 6, 50, 14}, {DID_LOGHELP, 162, 6, 50, 14}}},
@@ -362,17 +339,7 @@ TEST_F(LogDlgTest, DialogsKeepTheirLayout)
         ASSERT_TRUE(hwndDlg);
         PmPumpMessages();
         EXPECT_EQ(Text(hwndDlg), d.title);
-        for (const Item &it : d.items) {
-            SCOPED_TRACE(it.id);
-            POINTL apt[2] = {{it.x, it.y}, {it.cx, it.cy}};
-            WinMapDlgPoints(hwndDlg, apt, 2, TRUE);
-            SWP swp;
-            ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(hwndDlg, it.id), &swp));
-            EXPECT_EQ(swp.x, apt[0].x);
-            EXPECT_EQ(swp.y, apt[0].y);
-            EXPECT_EQ(swp.cx, apt[1].x);
-            EXPECT_EQ(swp.cy, apt[1].y);
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectLayout(hwndDlg, d.items));
         EXPECT_TRUE(PmGrabWindow(hwndDlg, (base + "/" + d.png).c_str()));
         WinDestroyWindow(hwndDlg);
     }

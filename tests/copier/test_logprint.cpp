@@ -2,6 +2,7 @@
 // file by the spooler's port provider) for each choice of the Print Log
 // dialog, and its range check.
 #include "copier_fixture.h"
+#include "dlg_fixture.h"
 
 #include "copier/copier.h"
 #include "copier/errors.h"
@@ -31,19 +32,6 @@ MRESULT EXPENTRY PrintSinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         pCodes->push_back(SHORT1FROMMP(mp1));
         if (ErrorCarriesText(SHORT1FROMMP(mp1)))
             FreePostedText(mp2);
-        return 0;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-std::function<void(HWND)> *pStep;
-
-MRESULT EXPENTRY PrintStepProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == WM_USER + 1 && pStep) {
-        auto step = *pStep;
-        pStep = nullptr;
-        step(WinQueryActiveWindow(HWND_DESKTOP));
         return 0;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -91,11 +79,9 @@ protected:
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, "PrintSink", PrintSinkProc, 0, 0);
-        WinRegisterClass(hab, "PrintStep", PrintStepProc, 0, 0);
         hwndMain = WinCreateWindow(HWND_OBJECT, "PrintSink", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1, nullptr,
                                    nullptr);
-        hwndStep = WinCreateWindow(HWND_OBJECT, "PrintStep", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 2, nullptr,
-                                   nullptr);
+        hwndStep = CreateStepWindow(hab, 2);
         pCodes = &codes;
     }
     void TearDown() override
@@ -103,7 +89,6 @@ protected:
         if (hwndView && WinIsWindow(hab, hwndView))
             WinDestroyWindow(hwndView);
         pCodes = nullptr;
-        pStep = nullptr;
         WinDestroyWindow(hwndStep);
         WinDestroyWindow(hwndMain);
         hwndMain = NULLHANDLE;
@@ -125,11 +110,9 @@ protected:
         hwndView = OpenViewLogDlg(hwndMain);
         ASSERT_TRUE(hwndView);
         PmPumpMessages();
-        std::function<void(HWND)> run = step;
-        pStep = &run;
-        WinPostMsg(hwndStep, WM_USER + 1, 0, 0);
-        WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGPRINT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
-        EXPECT_EQ(pStep, nullptr);
+        RunSteps(hwndStep, {step}, [&] {
+            WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGPRINT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+        });
         WinDestroyWindow(hwndView);
     }
 

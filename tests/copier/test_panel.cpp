@@ -1,5 +1,6 @@
 // The settings panel's handling, CheckDirectory, and the layout of the
 // dialogs 1 (with the panel), 116 and 10000.
+#include "dlg_fixture.h"
 #include "main_fixture.h"
 
 #include "common/common.h"
@@ -94,28 +95,6 @@ TEST(CheckDirectoryTest, TestsWithoutMovingTheCurrentDirectory)
     CheckDirectory("E:", szSmall, sizeof(szSmall));
     EXPECT_STREQ(szSmall, "C:\\");
     dos::test::ResetDriveState();
-}
-
-struct LayoutItem {
-    ULONG id;
-    LONG x, y, cx, cy;
-};
-
-// Every named control of a dialog is where its layout table puts it.
-void ExpectLayout(HWND hwndDlg, const LayoutItem *aItems, size_t cItems)
-{
-    for (size_t i = 0; i < cItems; i++) {
-        const LayoutItem &it = aItems[i];
-        SCOPED_TRACE(it.id);
-        POINTL apt[2] = {{it.x, it.y}, {it.cx, it.cy}};
-        WinMapDlgPoints(hwndDlg, apt, 2, TRUE);
-        SWP swp;
-        ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(hwndDlg, it.id), &swp));
-        EXPECT_EQ(swp.x, apt[0].x);
-        EXPECT_EQ(swp.y, apt[0].y);
-        EXPECT_EQ(swp.cx, apt[1].x);
-        EXPECT_EQ(swp.cy, apt[1].y);
-    }
 }
 
 std::string OutFile(const char *name)

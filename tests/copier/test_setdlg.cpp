@@ -1,5 +1,6 @@
 // The settings dialogs: job types (106..112), General (109) and Viewer (97),
 // driven by their messages over the loaded main dialog.
+#include "dlg_fixture.h"
 #include "main_fixture.h"
 
 #include "copier/gensetdlg.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -462,25 +464,9 @@ TEST_F(SetDlgTest, ViewerFrameWidthFollowsThePaper)
 
 // ---- through the main dialog's menu, with Change ----
 
-std::vector<std::function<void(HWND)>> *pSteps;
-
-// Runs the next step inside whatever modal loop is running, on its dialog.
-MRESULT EXPENTRY StepProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == WM_USER + 1 && pSteps && !pSteps->empty()) {
-        auto step = pSteps->front();
-        pSteps->erase(pSteps->begin());
-        step(WinQueryActiveWindow(HWND_DESKTOP));
-        return 0;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 TEST_F(SetDlgTest, MenuRunsTheDialogAndChangeTakesThePrinterRecord)
 {
-    WinRegisterClass(hab, "SetDlgSteps", StepProc, 0, 0);
-    HWND hwndSteps = WinCreateWindow(HWND_OBJECT, "SetDlgSteps", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 3,
-                                     nullptr, nullptr);
+    HWND hwndSteps = CreateStepWindow(hab, 3);
     ASSERT_TRUE(hwndSteps);
     snprintf(settingsLive.copy.szQueue, sizeof(settingsLive.copy.szQueue), "Elsewhere;");
     std::string title, printerText;
@@ -498,26 +484,19 @@ TEST_F(SetDlgTest, MenuRunsTheDialogAndChangeTakesThePrinterRecord)
                 PmClickButton(WinWindowFromID(hwndSel, DID_CANCEL));
         },
     };
-    pSteps = &steps;
     boxes.SetDefault(MBID_OK);
-    WinPostMsg(hwndSteps, WM_USER + 1, 0, 0);
-    WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(CMD_COPYSETTINGS), MPFROM2SHORT(CMDSRC_MENU, TRUE));
-    pSteps = nullptr;
+    RunSteps(hwndSteps, std::move(steps), [&] {
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(CMD_COPYSETTINGS), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    });
     WinDestroyWindow(hwndSteps);
 
     EXPECT_EQ(title, "Quillmar/2 Settings for Copying");
-    EXPECT_TRUE(steps.empty());
     // Cancelled or not, the block names the record's queue.
     EXPECT_EQ(std::string(settingsLive.copy.szQueue), std::string(prnCopy.szQueue) + ";");
     EXPECT_EQ(printerText, std::string(prnCopy.szDescription));
 }
 
 // ---- layout ----
-
-struct LayoutItem {
-    ULONG id;
-    LONG x, y, cx, cy;
-};
 
 TEST_F(SetDlgTest, DialogsKeepTheirLayout)
 {
@@ -547,17 +526,7 @@ TEST_F(SetDlgTest, DialogsKeepTheirLayout)
         SCOPED_TRACE(d.title);
         Open(d.pfn, d.idDlg);
         EXPECT_EQ(Text(hwndDlg), d.title);
-        for (const LayoutItem &it : d.items) {
-            SCOPED_TRACE(it.id);
-            POINTL apt[2] = {{it.x, it.y}, {it.cx, it.cy}};
-            WinMapDlgPoints(hwndDlg, apt, 2, TRUE);
-            SWP swp;
-            ASSERT_TRUE(WinQueryWindowPos(C(it.id), &swp));
-            EXPECT_EQ(swp.x, apt[0].x);
-            EXPECT_EQ(swp.y, apt[0].y);
-            EXPECT_EQ(swp.cx, apt[1].x);
-            EXPECT_EQ(swp.cy, apt[1].y);
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectLayout(hwndDlg, d.items));
         EXPECT_TRUE(PmGrabWindow(hwndDlg, OutPng(d.png).c_str()));
     }
 }
