@@ -60,10 +60,32 @@ static void ResetSettings(HWND hwnd)
     ShowJobTypeControls(hwnd, settingsLive.usJobType);
 }
 
+// The settings dialogs edit settingsLive; their results are not used.
+struct SETTINGSDLG {
+    USHORT usCmd;
+    PFNWP pfnDlgProc;
+    ULONG idDlg;
+};
+static const SETTINGSDLG aSettingsDlgs[] = {
+    {CMD_ALLJOBSETTINGS, AllJobsSettingsDlgProc, DLG_ALLJOBSETTINGS},
+    {CMD_COPYSETTINGS, CopyingSettingsDlgProc, DLG_COPYSETTINGS},
+    {CMD_FAXSETTINGS, FaxSettingsDlgProc, DLG_FAXSETTINGS},
+    {CMD_FILESETTINGS, FileSettingsDlgProc, DLG_FILESETTINGS},
+    {CMD_USERSETTINGS, UserSettingsDlgProc, DLG_USERSETTINGS},
+    {CMD_VIEWSETTINGS, ViewSettingsDlgProc, DLG_VIEWSETTINGS},
+    {CMD_GENERALSETTINGS, GeneralSettingsDlgProc, DLG_GENERALSETTINGS},
+    {CMD_VIEWERSETTINGS, ViewerSettingsDlgProc, DLG_VIEWERSETTINGS},
+};
+
 // TRUE when the command was handled or is swallowed; FALSE hands a system
 // command to the default processing.
 static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
 {
+    for (const SETTINGSDLG &d : aSettingsDlgs)
+        if (usCmd == d.usCmd) {
+            WinDlgBox(HWND_DESKTOP, hwnd, d.pfnDlgProc, NULLHANDLE, d.idDlg, &settingsLive);
+            return TRUE;
+        }
     switch (usCmd) {
     case CMD_COPY:
     case CMD_FAX:
@@ -112,31 +134,6 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
 
     // Not built yet; each does nothing until its dialog exists.
     case CMD_OPENFILE:         // file selection, then the viewer loads the file
-        return TRUE;
-    // The settings dialogs edit settingsLive; their results are not used.
-    case CMD_ALLJOBSETTINGS:
-        WinDlgBox(HWND_DESKTOP, hwnd, AllJobsSettingsDlgProc, NULLHANDLE, DLG_ALLJOBSETTINGS, &settingsLive);
-        return TRUE;
-    case CMD_COPYSETTINGS:
-        WinDlgBox(HWND_DESKTOP, hwnd, CopyingSettingsDlgProc, NULLHANDLE, DLG_COPYSETTINGS, &settingsLive);
-        return TRUE;
-    case CMD_FAXSETTINGS:
-        WinDlgBox(HWND_DESKTOP, hwnd, FaxSettingsDlgProc, NULLHANDLE, DLG_FAXSETTINGS, &settingsLive);
-        return TRUE;
-    case CMD_FILESETTINGS:
-        WinDlgBox(HWND_DESKTOP, hwnd, FileSettingsDlgProc, NULLHANDLE, DLG_FILESETTINGS, &settingsLive);
-        return TRUE;
-    case CMD_USERSETTINGS:
-        WinDlgBox(HWND_DESKTOP, hwnd, UserSettingsDlgProc, NULLHANDLE, DLG_USERSETTINGS, &settingsLive);
-        return TRUE;
-    case CMD_VIEWSETTINGS:
-        WinDlgBox(HWND_DESKTOP, hwnd, ViewSettingsDlgProc, NULLHANDLE, DLG_VIEWSETTINGS, &settingsLive);
-        return TRUE;
-    case CMD_GENERALSETTINGS:
-        WinDlgBox(HWND_DESKTOP, hwnd, GeneralSettingsDlgProc, NULLHANDLE, DLG_GENERALSETTINGS, &settingsLive);
-        return TRUE;
-    case CMD_VIEWERSETTINGS:
-        WinDlgBox(HWND_DESKTOP, hwnd, ViewerSettingsDlgProc, NULLHANDLE, DLG_VIEWERSETTINGS, &settingsLive);
         return TRUE;
     case CMD_OPENVIEWER:       // the viewer window
         return TRUE;
