@@ -16,8 +16,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@scripts/make-rundir.sh "$(RUNDIR)" "$(CURDIR)/$(BUILD)"
-	cd "$(RUNDIR)" && QM_PLATFORM_CONFIG="$(RUNDIR)/platform.conf" "$(CURDIR)/$(BUILD)/Quillmar"
+	scripts/start-quillmar.sh "$(RUNDIR)" "$(BUILD)"
 
 test: build
 	@scripts/check-includes.sh
