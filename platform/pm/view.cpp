@@ -328,22 +328,33 @@ void PmWidget::paintEvent(QPaintEvent *) {
     if (w && w->overlay) p.drawImage(QPoint(0, 0), *w->overlay);
 }
 
+// The window whose widget (or a widget inside it) receives a key.  The search
+// stops at the receiver's own top-level window: a file dialog, message box or
+// menu popup is a window of its own whose parent widget is the window behind
+// it, and the keys it gets are its own.
+PmWidget *KeyTarget(QObject *o) {
+    for (QWidget *x = qobject_cast<QWidget *>(o); x; x = x->parentWidget()) {
+        if (auto *pw = dynamic_cast<PmWidget *>(x)) return pw;
+        if (x->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
 // Routes F1, Enter and Escape the way PM's frames and dialogs do.
 class KeyFilter : public QObject {
 public:
     bool eventFilter(QObject *o, QEvent *e) override {
         if (e->type() != QEvent::KeyPress) return false;
         auto *k = static_cast<QKeyEvent *>(e);
-        QWidget *wdg = qobject_cast<QWidget *>(o);
-        PmWidget *pw = nullptr;
-        for (QWidget *x = wdg; x && !pw; x = x->parentWidget()) pw = dynamic_cast<PmWidget *>(x);
+        PmWidget *pw = KeyTarget(o);
         if (!pw || !Get(pw->hwnd)) return false;
         HWND h = pw->hwnd;
         if (k->key() == Qt::Key_F1) {
             HelpForWindow(h, Get(h)->id);
             return true;
         }
-        if (Get(h)->kind == Kind::User) return false;
+        // A menu bar in keyboard mode runs its own items.
+        if (Get(h)->kind == Kind::User || Get(h)->kind == Kind::Menu) return false;
         HWND dlg = 0;
         for (Window *x = Get(h); x; x = Get(x->parent))
             if (x->isDialog) { dlg = x->hwnd; break; }

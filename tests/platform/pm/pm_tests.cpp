@@ -1,4 +1,5 @@
 #include "pm/pm.h"
+#include "pm/pm_platform.h"
 #include "pm/pm_test.h"
 #include "pm/resource.h"
 #include "resources/quillmar_res.h"
@@ -65,6 +66,13 @@ MRESULT EXPENTRY TestDlgProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return 0;
     }
+    return WinDefDlgProc(h, msg, mp1, mp2);
+}
+
+std::vector<USHORT> gCommands;
+
+MRESULT EXPENTRY CommandDlgProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_COMMAND) gCommands.push_back(SHORT1FROMMP(mp1));
     return WinDefDlgProc(h, msg, mp1, mp2);
 }
 
@@ -276,6 +284,88 @@ TEST_F(Pm, MainDialogFromResourcesKeepsItsLayout) {
     WinSendDlgItemMsg(dlg, IDC_COPIES, SPBM_SETCURRENTVALUE, MPFROMLONG(1), 0);
     WinSendDlgItemMsg(dlg, IDC_BRIGHTSLIDER, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(5));
     EXPECT_TRUE(PmGrabWindow(dlg, Out("dlg1.png").c_str()));
+    WinDestroyWindow(dlg);
+}
+
+// The real dialogs in front of the main dialog, and its open menu, have the
+// keyboard: Return runs what it means there, and the main dialog's default
+// button (Copy) is never pressed by it.
+TEST_F(Pm, KeysGoToTheWindowInFrontNeverToTheDialogBehind) {
+    PmSetProgramResources(&resQuillmar);
+    std::string dir = Out("front");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/PAGE.TIF") << "x";
+    pm::SetPathMappers([dir](const std::string &p) { return dir + "/" + p.substr(std::min<size_t>(p.size(), 3)); },
+                       [dir](const std::string &p) { return "C:\\" + p.substr(std::min(p.size(), dir.size() + 1)); });
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CommandDlgProc, 0, DLG_MAIN, nullptr);
+    ASSERT_TRUE(dlg);
+    WinLoadMenu(dlg, 0, MENU_MAIN);
+    WinSendMsg(dlg, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), 0);
+    WinShowWindow(dlg, TRUE);
+    PmPumpMessages();
+    ULONG answer = 0;
+    FILEDLG fd{};
+    struct Case {
+        const char *what;
+        std::function<void()> open;  // returns when the window in front has gone
+        std::function<void()> check;
+        std::vector<USHORT> commands;  // what the main dialog gets
+        bool realDialog = true;
+    } cases[] = {
+        {"message box: Return presses its default button",
+         [&] { answer = WinMessageBox(HWND_DESKTOP, dlg, "PRINT SECOND SIDES?", "Quillmar", 0, MB_YESNO | MB_DEFBUTTON2); },
+         [&] { EXPECT_EQ(answer, (ULONG)MBID_NO); }, {}},
+        {"open file dialog: Return opens the chosen file",
+         [&] {
+             fd = FILEDLG{};
+             fd.cbSize = sizeof fd;
+             fd.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+             fd.pszTitle = (PSZ) "Print File";
+             snprintf(fd.szFullFile, sizeof fd.szFullFile, "C:\\PAGE.TIF");
+             WinFileDlg(HWND_DESKTOP, dlg, &fd);
+         },
+         [&] {
+             EXPECT_EQ(fd.lReturn, (LONG)DID_OK);
+             EXPECT_STREQ(fd.szFullFile, "C:\\PAGE.TIF");
+         }, {}},
+        {"save file dialog: Return takes the typed name",
+         [&] {
+             fd = FILEDLG{};
+             fd.cbSize = sizeof fd;
+             fd.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
+             fd.pszTitle = (PSZ) "Scan to File";
+             snprintf(fd.szFullFile, sizeof fd.szFullFile, "C:\\NEW.TIF");
+             WinFileDlg(HWND_DESKTOP, dlg, &fd);
+         },
+         [&] {
+             EXPECT_EQ(fd.lReturn, (LONG)DID_OK);
+             EXPECT_STREQ(fd.szFullFile, "C:\\NEW.TIF");
+         }, {}},
+        {"menu: Return runs the highlighted item and closes the menu",
+         [&] {
+             ASSERT_TRUE(PmOpenMenu(dlg, IDM_SETTINGS, IDM_GENERAL));
+             EXPECT_TRUE(PmTypeKey(VK_ENTER));
+             PmPumpMessages();
+         },
+         [&] { EXPECT_FALSE(PmMenuIsOpen()); }, {IDM_GENERAL}, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        gCommands.clear();
+        // Inside the dialog's own loop: Return where the keyboard is, then
+        // Cancel for a dialog that did not take it, so a fault fails here
+        // instead of hanging.
+        if (c.realDialog)
+            PmWhenDialogInFront([] {
+                EXPECT_TRUE(PmTypeKey(VK_ENTER));
+                PmCancelDialogInFront();
+            });
+        c.open();
+        PmPumpMessages();
+        c.check();
+        EXPECT_EQ(gCommands, c.commands);
+    }
+    pm::SetPathMappers(nullptr, nullptr);
     WinDestroyWindow(dlg);
 }
 
