@@ -65,6 +65,17 @@ void PmCancelDialogInFront();
 BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem);
 BOOL PmMenuIsOpen();
 
+// ---- the title bar and the desktop's window list ----
+// Clicks the frame's title bar button that sends sc (SC_HIDE, SC_MINIMIZE,
+// SC_MAXIMIZE); FALSE when the frame has no such button.
+BOOL PmClickFrameButton(HWND hwndFrame, USHORT sc);
+// TRUE while the desktop lists the frame (its window is mapped, iconified or
+// not); PmIsIconified while it is listed but off the screen.
+BOOL PmIsListed(HWND hwndFrame);
+BOOL PmIsIconified(HWND hwndFrame);
+// The user picks the frame in the task bar: the desktop un-iconifies it.
+void PmChooseInWindowList(HWND hwndFrame);
+
 // Runs Qt's pending events and dispatches the posted messages of this
 // thread's queue until it is empty (never past WM_QUIT, which stays queued).
 void PmPumpMessages();

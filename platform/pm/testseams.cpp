@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
@@ -151,6 +152,34 @@ BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem) {
 }
 
 BOOL PmMenuIsOpen() { return QApplication::activePopupWidget() != nullptr; }
+
+BOOL PmClickFrameButton(HWND hwndFrame, USHORT sc) {
+    QWidget *bw = view::HostWidget(WinWindowFromID(hwndFrame, FID_MINMAX));
+    if (!bw) return FALSE;
+    std::vector<USHORT> order = view::TitleButtons(hwndFrame);
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] != sc) continue;
+        int bwidth = bw->width() / (int)order.size();
+        QPointF at(i * bwidth + bwidth / 2.0, bw->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bw->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bw, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, bw->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bw, &release);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL PmIsListed(HWND hwndFrame) {
+    QWidget *w = view::HostWidget(hwndFrame);
+    return w && w->isWindow() && w->isVisible();
+}
+
+BOOL PmIsIconified(HWND hwndFrame) { return PmIsListed(hwndFrame) && view::HostWidget(hwndFrame)->isMinimized(); }
+
+void PmChooseInWindowList(HWND hwndFrame) {
+    if (QWidget *w = view::HostWidget(hwndFrame)) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
 
 void PmPumpMessages() {
     QMSG q;

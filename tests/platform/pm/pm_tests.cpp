@@ -27,8 +27,13 @@ const PMRES_DLGITEM kItems[] = {
     {WC_BUTTON, "B", 32, 140, 50, 30, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, kNo, {0, 0, 0}},
     {WC_BUTTON, "C", 33, 140, 40, 30, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, kNo, {0, 0, 0}},
 };
-const PMRES_DIALOG kDialogs[] = {{100, FCF_TITLEBAR | FCF_DLGBORDER, "Test", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, PMRES_COUNT(kItems)}};
-const PMRES_PROGRAM kRes = {kDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+const ULONG kTitleButtons = FCF_TITLEBAR | FCF_SYSMENU | FCF_HIDEBUTTON | FCF_MINBUTTON | FCF_DLGBORDER;
+const PMRES_DIALOG kDialogs[] = {
+    {100, FCF_TITLEBAR | FCF_DLGBORDER, "Test", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, PMRES_COUNT(kItems)},
+    {101, kTitleButtons, "Unlisted", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, 1},
+    {102, kTitleButtons | FCF_TASKLIST, "Listed", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, 1},
+};
+const PMRES_PROGRAM kRes = {kDialogs, PMRES_COUNT(kDialogs), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
 
 struct Rec {
     ULONG msg;
@@ -72,7 +77,7 @@ MRESULT EXPENTRY TestDlgProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 std::vector<USHORT> gCommands;
 
 MRESULT EXPENTRY CommandDlgProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_COMMAND) gCommands.push_back(SHORT1FROMMP(mp1));
+    if (msg == WM_COMMAND || msg == WM_SYSCOMMAND) gCommands.push_back(SHORT1FROMMP(mp1));
     return WinDefDlgProc(h, msg, mp1, mp2);
 }
 
@@ -367,6 +372,47 @@ TEST_F(Pm, KeysGoToTheWindowInFrontNeverToTheDialogBehind) {
     }
     pm::SetPathMappers(nullptr, nullptr);
     WinDestroyWindow(dlg);
+}
+
+// Hide and minimise are two buttons that send their own commands.  A frame
+// with a window-list entry that leaves the screen stays in the desktop's task
+// bar, iconified, and choosing it there brings it back; one without an entry
+// is simply unmapped.
+TEST_F(Pm, HiddenOrMinimisedFramesStayInTheTaskBarWhenListed) {
+    struct Case {
+        ULONG id;
+        USHORT button;
+        bool listed;
+    } cases[] = {{102, SC_HIDE, true}, {102, SC_MINIMIZE, true}, {101, SC_HIDE, false}, {101, SC_MINIMIZE, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + (c.button == SC_HIDE ? " hide" : " minimise"));
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CommandDlgProc, 0, c.id, nullptr);
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(PmIsListed(dlg)) << "listed before it was ever shown";
+        WinShowWindow(dlg, TRUE);
+        PmPumpMessages();
+        gCommands.clear();
+        ASSERT_TRUE(PmClickFrameButton(dlg, c.button));
+        PmPumpMessages();
+        EXPECT_EQ(gCommands, std::vector<USHORT>{c.button});
+        SWP swp;
+        WinQueryWindowPos(dlg, &swp);
+        EXPECT_EQ(WinIsWindowVisible(dlg), c.button == SC_MINIMIZE);
+        EXPECT_EQ((swp.fl & SWP_MINIMIZE) != 0, c.button == SC_MINIMIZE);
+        EXPECT_EQ(PmIsListed(dlg), c.listed);
+        EXPECT_EQ(PmIsIconified(dlg), c.listed);
+        if (c.listed) {
+            PmChooseInWindowList(dlg);
+            PmPumpMessages();
+            WinQueryWindowPos(dlg, &swp);
+            EXPECT_TRUE(WinIsWindowVisible(dlg));
+            EXPECT_FALSE(swp.fl & SWP_MINIMIZE);
+            EXPECT_FALSE(PmIsIconified(dlg));
+            EXPECT_TRUE(PmIsListed(dlg));
+            EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), dlg);
+        }
+        WinDestroyWindow(dlg);
+    }
 }
 
 }  // namespace
