@@ -63,6 +63,7 @@ struct Window {
     bool isDialog = false, modal = false, dismissed = false;
     ULONG dlgResult = 0;
     bool minimized = false, maximized = false;
+    bool everShown = false;  // a window-list entry lists the frame from its first show on
     bool embedded = false;  // drawn inside its owner's top-level window
 
     // controls
@@ -153,6 +154,11 @@ std::string FontOf(HWND hwnd);      // PP_FONTNAMESIZE, inherited; "8.Helv" by d
 bool ColorOf(HWND hwnd, ULONG ppRgb, ULONG ppIndex, ULONG *rgb);  // own or inherited
 ULONG IndexToRgb(LONG index);
 HWND TopLevelOf(HWND hwnd);
+// A top-level frame with a window-list entry that is hidden or minimised:
+// the desktop keeps listing it (iconified) so the user can bring it back.
+bool AwayButListed(const Window *w);
+// The user chose the listed frame in the desktop's window list.
+void UserSwitchTo(HWND hwndFrame);
 void DesktopOrigin(HWND hwnd, LONG *x, LONG *y);  // window origin in desktop coordinates
 
 }  // namespace pm

@@ -49,6 +49,33 @@ void PmTypeIntoEntry(HWND hwndEntry, const char *text);
 void PmChooseMenuItem(HWND hwndFrame, USHORT id);  // FID_MENU or FID_SYSMENU item
 void PmPressKey(HWND hwnd, int vk);              // VK_ENTER, VK_ESC, VK_F1 on a window
 
+// ---- the keyboard as the platform delivers it ----
+// Runs the script once, inside the nested loop of the next real message box
+// or file dialog, after that dialog has become the active window.
+void PmWhenDialogInFront(std::function<void()> script);
+// A key typed by the user (VK_ENTER, VK_ESC, VK_DOWN, VK_F1): it goes to the
+// open menu, else to the widget that has the keyboard focus.  FALSE when
+// nothing has the keyboard.
+BOOL PmTypeKey(int vk);
+// Closes the real message box or file dialog in front, as its Cancel would;
+// nothing when none is open.
+void PmCancelDialogInFront();
+// Opens the submenu idSubmenu of the frame's menu bar and highlights its item
+// idItem, as the pointer does; PmMenuIsOpen tells whether a menu is still up.
+BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem);
+BOOL PmMenuIsOpen();
+
+// ---- the title bar and the desktop's window list ----
+// Clicks the frame's title bar button that sends sc (SC_HIDE, SC_MINIMIZE,
+// SC_MAXIMIZE); FALSE when the frame has no such button.
+BOOL PmClickFrameButton(HWND hwndFrame, USHORT sc);
+// TRUE while the desktop lists the frame (its window is mapped, iconified or
+// not); PmIsIconified while it is listed but off the screen.
+BOOL PmIsListed(HWND hwndFrame);
+BOOL PmIsIconified(HWND hwndFrame);
+// The user picks the frame in the task bar: the desktop un-iconifies it.
+void PmChooseInWindowList(HWND hwndFrame);
+
 // Runs Qt's pending events and dispatches the posted messages of this
 // thread's queue until it is empty (never past WM_QUIT, which stays queued).
 void PmPumpMessages();

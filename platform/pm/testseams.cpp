@@ -8,7 +8,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QDialog>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -69,6 +73,112 @@ void PmPressKey(HWND h, int vk) {
     int key = vk == VK_ENTER || vk == VK_NEWLINE ? Qt::Key_Return : vk == VK_ESC ? Qt::Key_Escape : vk == VK_F1 ? Qt::Key_F1 : 0;
     QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &k);
+}
+
+namespace {
+int QtKeyOf(int vk) {
+    switch (vk) {
+    case VK_ENTER: case VK_NEWLINE: return Qt::Key_Return;
+    case VK_ESC: return Qt::Key_Escape;
+    case VK_F1: return Qt::Key_F1;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_UP: return Qt::Key_Up;
+    default: return 0;
+    }
+}
+
+// The real dialogs are QDialogs; pm's own windows never are.
+QDialog *DialogInFront() {
+    auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    return d && d->isVisible() ? d : nullptr;
+}
+
+class WhenActive : public QObject {
+public:
+    explicit WhenActive(std::function<void()> s) : script(std::move(s)) {}
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::WindowActivate && qobject_cast<QDialog *>(o) && script) {
+            auto run = std::move(script);
+            script = nullptr;
+            QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+    std::function<void()> script;
+};
+}  // namespace
+
+void PmWhenDialogInFront(std::function<void()> script) { qApp->installEventFilter(new WhenActive(std::move(script))); }
+
+BOOL PmTypeKey(int vk) {
+    QWidget *to = QApplication::activePopupWidget();
+    if (to && to->focusWidget()) to = to->focusWidget();
+    if (!to) to = QApplication::focusWidget();
+    if (!to) return FALSE;
+    int key = QtKeyOf(vk);
+    QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : "";
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+    // The press may have closed the receiver's window; the release then goes
+    // where the keyboard is now, as it would from the platform.
+    QWidget *now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    if (now) {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(now, &release);
+    }
+    return TRUE;
+}
+
+void PmCancelDialogInFront() {
+    if (QDialog *d = DialogInFront()) d->reject();
+}
+
+BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem) {
+    auto *bar = qobject_cast<QMenuBar *>(view::InnerWidget(WinWindowFromID(hwndFrame, FID_MENU)));
+    if (!bar) return FALSE;
+    for (QAction *a : bar->actions()) {
+        QMenu *m = a->menu();
+        if (!m || a->data().toInt() != idSubmenu) continue;
+        bar->setActiveAction(a);
+        QApplication::processEvents();
+        for (QAction *item : m->actions())
+            if (item->data().toInt() == idItem) {
+                m->setActiveAction(item);
+                return m->isVisible() ? TRUE : FALSE;
+            }
+    }
+    return FALSE;
+}
+
+BOOL PmMenuIsOpen() { return QApplication::activePopupWidget() != nullptr; }
+
+BOOL PmClickFrameButton(HWND hwndFrame, USHORT sc) {
+    QWidget *bw = view::HostWidget(WinWindowFromID(hwndFrame, FID_MINMAX));
+    if (!bw) return FALSE;
+    std::vector<USHORT> order = view::TitleButtons(hwndFrame);
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] != sc) continue;
+        int bwidth = bw->width() / (int)order.size();
+        QPointF at(i * bwidth + bwidth / 2.0, bw->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bw->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bw, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, bw->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bw, &release);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL PmIsListed(HWND hwndFrame) {
+    QWidget *w = view::HostWidget(hwndFrame);
+    return w && w->isWindow() && w->isVisible();
+}
+
+BOOL PmIsIconified(HWND hwndFrame) { return PmIsListed(hwndFrame) && view::HostWidget(hwndFrame)->isMinimized(); }
+
+void PmChooseInWindowList(HWND hwndFrame) {
+    if (QWidget *w = view::HostWidget(hwndFrame)) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
 }
 
 void PmPumpMessages() {

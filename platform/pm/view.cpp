@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <cstring>
 
@@ -84,6 +85,17 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void changeEvent(QEvent *e) override {
+        QWidget::changeEvent(e);
+        // Chosen in the task bar: the desktop un-iconified a listed frame
+        // that pm still holds hidden or minimised.  Carried out after this
+        // event, as the model's answer changes the widget's state again.
+        if (e->type() == QEvent::WindowStateChange && isWindow() && !isMinimized() && AwayButListed(Get(hwnd))) {
+            HWND h = hwnd;
+            QMetaObject::invokeMethod(this, [h] { UserSwitchTo(h); }, Qt::QueuedConnection);
+        }
+    }
+    bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *) override {
         if (inner) inner->setGeometry(InnerRect());
     }
@@ -107,6 +119,25 @@ PmWidget *WidgetOf(HWND h) {
     return it == gWidgets.end() ? nullptr : it->second;
 }
 
+// The title bar buttons from left to right, by the system command each sends.
+std::vector<USHORT> MinMaxCommands(HWND hwndMinMax) {
+    Window *w = Get(hwndMinMax);
+    return w ? TitleButtons(w->parent) : std::vector<USHORT>{};
+}
+
+bool PmWidget::event(QEvent *e) {
+    if (e->type() == QEvent::ToolTip) {
+        Window *w = Get(hwnd);
+        std::vector<USHORT> cmds = w && w->kind == Kind::MinMax ? MinMaxCommands(hwnd) : std::vector<USHORT>{};
+        if (cmds.empty()) return QWidget::event(e);
+        auto *he = static_cast<QHelpEvent *>(e);
+        size_t i = std::min<size_t>(he->pos().x() * cmds.size() / std::max(width(), 1), cmds.size() - 1);
+        QToolTip::showText(he->globalPos(), cmds[i] == SC_HIDE ? "Hide" : cmds[i] == SC_MINIMIZE ? "Minimize" : "Maximize", this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 LONG PmPointY(PmWidget *pw, LONG qy) { return pw->height() - 1 - qy; }
 
 void PmWidget::mousePressEvent(QMouseEvent *e) {
@@ -115,15 +146,10 @@ void PmWidget::mousePressEvent(QMouseEvent *e) {
     QPoint p = e->position().toPoint();
     if (w->kind == Kind::TitleBar) { dragStart = e->globalPosition().toPoint(); return; }
     if (w->kind == Kind::MinMax) {
-        HWND frame = w->parent;
-        ULONG fl = Get(frame) ? Get(frame)->flFrame : 0;
-        std::vector<USHORT> cmds;
-        if ((fl & FCF_HIDEBUTTON) == FCF_HIDEBUTTON) cmds.push_back(SC_HIDE);
-        if (fl & FCF_MINBUTTON) cmds.push_back(SC_MINIMIZE);
-        if (fl & FCF_MAXBUTTON) cmds.push_back(SC_MAXIMIZE);
+        std::vector<USHORT> cmds = MinMaxCommands(hwnd);
         if (cmds.empty()) return;
         size_t i = std::min<size_t>(p.x() * cmds.size() / std::max(width(), 1), cmds.size() - 1);
-        WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(cmds[i]), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        WinPostMsg(w->parent, WM_SYSCOMMAND, MPFROMSHORT(cmds[i]), MPFROM2SHORT(CMDSRC_MENU, TRUE));
         return;
     }
     if (w->kind == Kind::Menu && w->sysMenu) {
@@ -258,14 +284,27 @@ void PmWidget::paintEvent(QPaintEvent *) {
         p.drawText(r, Qt::AlignCenter, Mnemonic(Get(w->parent) ? w->text : "", false));
         break;
     case Kind::MinMax: {
-        ULONG fl = Get(w->parent) ? Get(w->parent)->flFrame : 0;
-        int n = std::max(1, ((fl & FCF_HIDEBUTTON) == FCF_HIDEBUTTON) + ((fl & FCF_MINBUTTON) != 0) + ((fl & FCF_MAXBUTTON) != 0));
+        std::vector<USHORT> cmds = MinMaxCommands(hwnd);
+        int n = std::max<int>(1, (int)cmds.size());
         int bw = width() / n;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < (int)cmds.size(); ++i) {
             QRect b(i * bw, 0, bw, height());
             p.fillRect(b, QColor(204, 204, 204));
             DrawBorder3D(p, b, Qt::white, QColor(128, 128, 128), 1);
-            p.fillRect(QRect(b.center().x() - 3, b.center().y() + 1, 6, 2), Qt::black);
+            QRect in = b.adjusted(4, 4, -5, -5);
+            p.setPen(Qt::black);
+            // Hide: a bar on the bottom edge, the window gone to the task
+            // bar.  Minimise: a small window in the corner, the compact
+            // window.  Maximise: a window filling the button.
+            if (cmds[i] == SC_HIDE) p.fillRect(QRect(in.left() + 1, in.bottom() - 1, in.width() - 1, 2), Qt::black);
+            else if (cmds[i] == SC_MINIMIZE) {
+                QRect s(in.left(), in.bottom() - in.height() / 2, in.width() / 2, in.height() / 2);
+                p.drawRect(s);
+                p.drawLine(s.topLeft() + QPoint(0, 1), s.topRight() + QPoint(0, 1));
+            } else {
+                p.drawRect(in);
+                p.drawLine(in.topLeft() + QPoint(0, 1), in.topRight() + QPoint(0, 1));
+            }
         }
         break;
     }
@@ -328,22 +367,33 @@ void PmWidget::paintEvent(QPaintEvent *) {
     if (w && w->overlay) p.drawImage(QPoint(0, 0), *w->overlay);
 }
 
+// The window whose widget (or a widget inside it) receives a key.  The search
+// stops at the receiver's own top-level window: a file dialog, message box or
+// menu popup is a window of its own whose parent widget is the window behind
+// it, and the keys it gets are its own.
+PmWidget *KeyTarget(QObject *o) {
+    for (QWidget *x = qobject_cast<QWidget *>(o); x; x = x->parentWidget()) {
+        if (auto *pw = dynamic_cast<PmWidget *>(x)) return pw;
+        if (x->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
 // Routes F1, Enter and Escape the way PM's frames and dialogs do.
 class KeyFilter : public QObject {
 public:
     bool eventFilter(QObject *o, QEvent *e) override {
         if (e->type() != QEvent::KeyPress) return false;
         auto *k = static_cast<QKeyEvent *>(e);
-        QWidget *wdg = qobject_cast<QWidget *>(o);
-        PmWidget *pw = nullptr;
-        for (QWidget *x = wdg; x && !pw; x = x->parentWidget()) pw = dynamic_cast<PmWidget *>(x);
+        PmWidget *pw = KeyTarget(o);
         if (!pw || !Get(pw->hwnd)) return false;
         HWND h = pw->hwnd;
         if (k->key() == Qt::Key_F1) {
             HelpForWindow(h, Get(h)->id);
             return true;
         }
-        if (Get(h)->kind == Kind::User) return false;
+        // A menu bar in keyboard mode runs its own items.
+        if (Get(h)->kind == Kind::User || Get(h)->kind == Kind::Menu) return false;
         HWND dlg = 0;
         for (Window *x = Get(h); x; x = Get(x->parent))
             if (x->isDialog) { dlg = x->hwnd; break; }
@@ -647,8 +697,15 @@ void Sync(HWND hwnd) {
         HWND top = TopMenuOf(hwnd);
         if (top != hwnd) Sync(top);
     }
-    bool visible = (w->style & WS_VISIBLE) != 0 && !(w->minimized && !pw->parentWidget());
-    if (pw->isHidden() == visible) pw->setVisible(visible);
+    if (!pw->parentWidget() && AwayButListed(w)) {
+        // Unmapped, it would drop out of the task bar and the program would
+        // run on with no way back to it.
+        if (pw->isHidden() || !pw->isMinimized()) pw->showMinimized();
+    } else {
+        bool visible = (w->style & WS_VISIBLE) != 0 && !(w->minimized && !pw->parentWidget());
+        if (visible && pw->isMinimized()) pw->setWindowState(pw->windowState() & ~Qt::WindowMinimized);
+        if (pw->isHidden() == visible) pw->setVisible(visible);
+    }
     pw->update();
 }
 
@@ -793,6 +850,16 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
 void Beep() { if (qApp) QApplication::beep(); }
 
 void Scroll(HWND hwnd, LONG, LONG) { Invalidate(hwnd); }
+
+std::vector<USHORT> TitleButtons(HWND hwndFrame) {
+    Window *f = Get(hwndFrame);
+    ULONG fl = f ? f->flFrame : 0;
+    std::vector<USHORT> cmds;
+    if ((fl & FCF_HIDEBUTTON) == FCF_HIDEBUTTON) cmds.push_back(SC_HIDE);
+    if (fl & FCF_MINBUTTON) cmds.push_back(SC_MINIMIZE);
+    if (fl & FCF_MAXBUTTON) cmds.push_back(SC_MAXIMIZE);
+    return cmds;
+}
 
 // Used by the test seams.
 QWidget *InnerWidget(HWND hwnd) {

@@ -6,6 +6,7 @@
 #include "pm/model.h"
 
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -28,6 +29,8 @@ void ShowHelpPanel(const std::string &title, const std::string &panelTitle, cons
 ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style);
 bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths);
 void Beep();
+// The frame's title bar buttons from left to right, by the system command each sends.
+std::vector<USHORT> TitleButtons(HWND hwndFrame);
 void Scroll(HWND hwnd, LONG dx, LONG dy);
 // PS handles over painters: gpi's when it is built, else pm's own small table.
 HPS PsCreate(QPainter *painter, LONG cy);

@@ -578,7 +578,7 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
         Window *w = Get(hwnd);
         if (!w) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
         bool was = (w->style & WS_VISIBLE) != 0;
-        if (fShow) w->style |= WS_VISIBLE;
+        if (fShow) w->style |= WS_VISIBLE, w->everShown = true;
         else w->style &= ~WS_VISIBLE;
         changed = was != (fShow != 0);
     }
@@ -598,6 +598,24 @@ BOOL WinIsWindowVisible(HWND hwnd) {
     }
     return FALSE;
 }
+
+namespace pm {
+bool AwayButListed(const Window *w) {
+    return w && w->kind == Kind::Frame && w->parent == HWND_DESKTOP && !w->embedded && (w->flFrame & FCF_TASKLIST) &&
+           w->everShown && (!(w->style & WS_VISIBLE) || w->minimized);
+}
+
+void UserSwitchTo(HWND hwnd) {
+    ULONG fl = SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER;
+    {
+        std::lock_guard<std::recursive_mutex> g(ModelLock());
+        Window *w = Get(hwnd);
+        if (!AwayButListed(w)) return;
+        if (w->minimized) fl |= SWP_RESTORE;
+    }
+    WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, fl);
+}
+}  // namespace pm
 
 static HWND gActive = 0, gFocus = 0;
 

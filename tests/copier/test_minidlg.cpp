@@ -56,7 +56,8 @@ protected:
     }
 
     // Runs fn inside the compact window's modal loop entered by minimising.
-    void MinimiseAndRun(std::function<void()> fn)
+    // fByButton: through the title bar's minimise button, else the system menu.
+    void MinimiseAndRun(std::function<void()> fn, BOOL fByButton = FALSE)
     {
         if (!hwndProbe) {
             WinRegisterClass(hab, "QmMiniProbe", ProbeWndProc, 0, 0);
@@ -65,7 +66,10 @@ protected:
         }
         ASSERT_TRUE(hwndProbe);
         fnProbeStep = std::move(fn);
-        WinPostMsg(hwndMain, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        if (fByButton)
+            ASSERT_TRUE(PmClickFrameButton(hwndMain, SC_MINIMIZE));
+        else
+            WinPostMsg(hwndMain, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
         WinPostMsg(hwndProbe, WM_USER, MPVOID, MPVOID);
         PmPumpMessages();
         EXPECT_FALSE(fnProbeStep) << "the probe never ran";
@@ -154,6 +158,36 @@ TEST_F(CompactTest, MinimiseSwapsInTheCompactWindowAndMaximiseSwapsBack)
     });
     EXPECT_FALSE(WinIsWindowVisible(hwndMain));
     EXPECT_FALSE(hwndMiniOwner);
+}
+
+// The title bar's two buttons: minimise enters compact mode, hide leaves the
+// main dialog in the task bar.  Either way the main dialog stays reachable
+// from there, also after the compact window's Hide.
+TEST_F(CompactTest, MinimiseButtonEntersCompactModeAndHideButtonLeavesTheDialogListed)
+{
+    ASSERT_TRUE(WinIsWindowVisible(hwndMain));
+    BOOL fCompact = FALSE;
+    MinimiseAndRun([&] {
+        fCompact = hwndMiniOwner != NULLHANDLE;
+        EXPECT_TRUE(PmIsIconified(hwndMain));
+        WinPostMsg(hwndMini, WM_SYSCOMMAND, MPFROMSHORT(SC_HIDE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    }, TRUE);
+    EXPECT_TRUE(fCompact);
+    EXPECT_FALSE(WinIsWindowVisible(hwndMain));
+    EXPECT_TRUE(PmIsListed(hwndMain));
+    PmChooseInWindowList(hwndMain);
+    PmPumpMessages();
+    EXPECT_TRUE(WinIsWindowVisible(hwndMain));
+
+    ASSERT_TRUE(PmClickFrameButton(hwndMain, SC_HIDE));
+    PmPumpMessages();
+    EXPECT_FALSE(hwndMiniOwner);
+    EXPECT_FALSE(WinIsWindowVisible(hwndMain));
+    EXPECT_TRUE(PmIsIconified(hwndMain));
+    PmChooseInWindowList(hwndMain);
+    PmPumpMessages();
+    EXPECT_TRUE(WinIsWindowVisible(hwndMain));
+    EXPECT_FALSE(PmIsIconified(hwndMain));
 }
 
 TEST_F(CompactTest, ClosingTheCompactWindowEndsItsLoopAndTheProgram)

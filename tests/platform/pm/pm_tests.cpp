@@ -1,4 +1,5 @@
 #include "pm/pm.h"
+#include "pm/pm_platform.h"
 #include "pm/pm_test.h"
 #include "pm/resource.h"
 #include "resources/quillmar_res.h"
@@ -26,8 +27,13 @@ const PMRES_DLGITEM kItems[] = {
     {WC_BUTTON, "B", 32, 140, 50, 30, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, kNo, {0, 0, 0}},
     {WC_BUTTON, "C", 33, 140, 40, 30, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, kNo, {0, 0, 0}},
 };
-const PMRES_DIALOG kDialogs[] = {{100, FCF_TITLEBAR | FCF_DLGBORDER, "Test", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, PMRES_COUNT(kItems)}};
-const PMRES_PROGRAM kRes = {kDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+const ULONG kTitleButtons = FCF_TITLEBAR | FCF_SYSMENU | FCF_HIDEBUTTON | FCF_MINBUTTON | FCF_DLGBORDER;
+const PMRES_DIALOG kDialogs[] = {
+    {100, FCF_TITLEBAR | FCF_DLGBORDER, "Test", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, PMRES_COUNT(kItems)},
+    {101, kTitleButtons, "Unlisted", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, 1},
+    {102, kTitleButtons | FCF_TASKLIST, "Listed", 10, 10, 180, 80, nullptr, FALSE, kNo, kItems, 1},
+};
+const PMRES_PROGRAM kRes = {kDialogs, PMRES_COUNT(kDialogs), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
 
 struct Rec {
     ULONG msg;
@@ -65,6 +71,13 @@ MRESULT EXPENTRY TestDlgProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return 0;
     }
+    return WinDefDlgProc(h, msg, mp1, mp2);
+}
+
+std::vector<USHORT> gCommands;
+
+MRESULT EXPENTRY CommandDlgProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_COMMAND || msg == WM_SYSCOMMAND) gCommands.push_back(SHORT1FROMMP(mp1));
     return WinDefDlgProc(h, msg, mp1, mp2);
 }
 
@@ -277,6 +290,129 @@ TEST_F(Pm, MainDialogFromResourcesKeepsItsLayout) {
     WinSendDlgItemMsg(dlg, IDC_BRIGHTSLIDER, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(5));
     EXPECT_TRUE(PmGrabWindow(dlg, Out("dlg1.png").c_str()));
     WinDestroyWindow(dlg);
+}
+
+// The real dialogs in front of the main dialog, and its open menu, have the
+// keyboard: Return runs what it means there, and the main dialog's default
+// button (Copy) is never pressed by it.
+TEST_F(Pm, KeysGoToTheWindowInFrontNeverToTheDialogBehind) {
+    PmSetProgramResources(&resQuillmar);
+    std::string dir = Out("front");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/PAGE.TIF") << "x";
+    pm::SetPathMappers([dir](const std::string &p) { return dir + "/" + p.substr(std::min<size_t>(p.size(), 3)); },
+                       [dir](const std::string &p) { return "C:\\" + p.substr(std::min(p.size(), dir.size() + 1)); });
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CommandDlgProc, 0, DLG_MAIN, nullptr);
+    ASSERT_TRUE(dlg);
+    WinLoadMenu(dlg, 0, MENU_MAIN);
+    WinSendMsg(dlg, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), 0);
+    WinShowWindow(dlg, TRUE);
+    PmPumpMessages();
+    ULONG answer = 0;
+    FILEDLG fd{};
+    struct Case {
+        const char *what;
+        std::function<void()> open;  // returns when the window in front has gone
+        std::function<void()> check;
+        std::vector<USHORT> commands;  // what the main dialog gets
+        bool realDialog = true;
+    } cases[] = {
+        {"message box: Return presses its default button",
+         [&] { answer = WinMessageBox(HWND_DESKTOP, dlg, "PRINT SECOND SIDES?", "Quillmar", 0, MB_YESNO | MB_DEFBUTTON2); },
+         [&] { EXPECT_EQ(answer, (ULONG)MBID_NO); }, {}},
+        {"open file dialog: Return opens the chosen file",
+         [&] {
+             fd = FILEDLG{};
+             fd.cbSize = sizeof fd;
+             fd.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+             fd.pszTitle = (PSZ) "Print File";
+             snprintf(fd.szFullFile, sizeof fd.szFullFile, "C:\\PAGE.TIF");
+             WinFileDlg(HWND_DESKTOP, dlg, &fd);
+         },
+         [&] {
+             EXPECT_EQ(fd.lReturn, (LONG)DID_OK);
+             EXPECT_STREQ(fd.szFullFile, "C:\\PAGE.TIF");
+         }, {}},
+        {"save file dialog: Return takes the typed name",
+         [&] {
+             fd = FILEDLG{};
+             fd.cbSize = sizeof fd;
+             fd.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
+             fd.pszTitle = (PSZ) "Scan to File";
+             snprintf(fd.szFullFile, sizeof fd.szFullFile, "C:\\NEW.TIF");
+             WinFileDlg(HWND_DESKTOP, dlg, &fd);
+         },
+         [&] {
+             EXPECT_EQ(fd.lReturn, (LONG)DID_OK);
+             EXPECT_STREQ(fd.szFullFile, "C:\\NEW.TIF");
+         }, {}},
+        {"menu: Return runs the highlighted item and closes the menu",
+         [&] {
+             ASSERT_TRUE(PmOpenMenu(dlg, IDM_SETTINGS, IDM_GENERAL));
+             EXPECT_TRUE(PmTypeKey(VK_ENTER));
+             PmPumpMessages();
+         },
+         [&] { EXPECT_FALSE(PmMenuIsOpen()); }, {IDM_GENERAL}, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        gCommands.clear();
+        // Inside the dialog's own loop: Return where the keyboard is, then
+        // Cancel for a dialog that did not take it, so a fault fails here
+        // instead of hanging.
+        if (c.realDialog)
+            PmWhenDialogInFront([] {
+                EXPECT_TRUE(PmTypeKey(VK_ENTER));
+                PmCancelDialogInFront();
+            });
+        c.open();
+        PmPumpMessages();
+        c.check();
+        EXPECT_EQ(gCommands, c.commands);
+    }
+    pm::SetPathMappers(nullptr, nullptr);
+    WinDestroyWindow(dlg);
+}
+
+// Hide and minimise are two buttons that send their own commands.  A frame
+// with a window-list entry that leaves the screen stays in the desktop's task
+// bar, iconified, and choosing it there brings it back; one without an entry
+// is simply unmapped.
+TEST_F(Pm, HiddenOrMinimisedFramesStayInTheTaskBarWhenListed) {
+    struct Case {
+        ULONG id;
+        USHORT button;
+        bool listed;
+    } cases[] = {{102, SC_HIDE, true}, {102, SC_MINIMIZE, true}, {101, SC_HIDE, false}, {101, SC_MINIMIZE, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + (c.button == SC_HIDE ? " hide" : " minimise"));
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CommandDlgProc, 0, c.id, nullptr);
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(PmIsListed(dlg)) << "listed before it was ever shown";
+        WinShowWindow(dlg, TRUE);
+        PmPumpMessages();
+        gCommands.clear();
+        ASSERT_TRUE(PmClickFrameButton(dlg, c.button));
+        PmPumpMessages();
+        EXPECT_EQ(gCommands, std::vector<USHORT>{c.button});
+        SWP swp;
+        WinQueryWindowPos(dlg, &swp);
+        EXPECT_EQ(WinIsWindowVisible(dlg), c.button == SC_MINIMIZE);
+        EXPECT_EQ((swp.fl & SWP_MINIMIZE) != 0, c.button == SC_MINIMIZE);
+        EXPECT_EQ(PmIsListed(dlg), c.listed);
+        EXPECT_EQ(PmIsIconified(dlg), c.listed);
+        if (c.listed) {
+            PmChooseInWindowList(dlg);
+            PmPumpMessages();
+            WinQueryWindowPos(dlg, &swp);
+            EXPECT_TRUE(WinIsWindowVisible(dlg));
+            EXPECT_FALSE(swp.fl & SWP_MINIMIZE);
+            EXPECT_FALSE(PmIsIconified(dlg));
+            EXPECT_TRUE(PmIsListed(dlg));
+            EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), dlg);
+        }
+        WinDestroyWindow(dlg);
+    }
 }
 
 }  // namespace
