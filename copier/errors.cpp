@@ -27,6 +27,7 @@ enum ERRARG {
     EA_HEX,          // 32 bits in hexadecimal
     EA_LOGFILE,      // the log file's name, not mp2
     EA_JOBSIZE,      // the size of the job record, not mp2
+    EA_TWOUSHORT,    // low 16 bits, then high 16 bits, unsigned
 };
 
 struct ERRROW {
@@ -58,6 +59,10 @@ static const ERRROW aErrors[] = {
     {ERR_NOLINEBYTES, "SCANNER PROBLEM", "Error getting number of characters to scan.", EA_NONE, FALSE},
     {ERR_MEMORY, "MEMORY PROBLEM", nullptr, EA_TEXT, FALSE},
     {ERR_PAGEMISCOUNT, "PAGE MISCOUNT", "Attempt to scan more second sides than first sides.", EA_NONE, FALSE},
+    {ERR_FEWERBACKS, "PAGE MISCOUNT",
+     "Fewer second sides than first sides: %hu of %hu scanned.  Blank pages stand in for the missing second "
+     "sides.",
+     EA_TWOUSHORT, TRUE},
     {ERR_BMPINFO, "BITMAP FILE PROBLEM", "DosQueryFileInfo() failed : return code = %hu.", EA_USHORT, FALSE},
     {ERR_BMPREAD, "BITMAP FILE PROBLEM", "DosQueryFileInfo() failed : return code = %hu.", EA_USHORT, FALSE},
     {ERR_BMPTYPE, "BITMAP FILE PROBLEM", "Unsupported BITMAP type", EA_NONE, FALSE},
@@ -112,6 +117,9 @@ BOOL QueryErrorBox(USHORT usCode, MPARAM mp2, PSZ pszText, ULONG cbText, PSZ psz
     case EA_HEX: snprintf(pszText, cbText, pRow->pszFormat, (unsigned)ulValue); break;
     case EA_LOGFILE: snprintf(pszText, cbText, pRow->pszFormat, LOG_FILE); break;
     case EA_JOBSIZE: snprintf(pszText, cbText, pRow->pszFormat, (unsigned long)sizeof(JOBATTR)); break;
+    case EA_TWOUSHORT:
+        snprintf(pszText, cbText, pRow->pszFormat, (USHORT)(ulValue & 0xFFFF), (USHORT)(ulValue >> 16));
+        break;
     }
     *pflStyle = pRow->fInfo ? (MB_OK | MB_INFORMATION) : (MB_CANCEL | MB_CRITICAL);
     return TRUE;

@@ -28,6 +28,7 @@
 #define ERR_NOLINEBYTES 24
 #define ERR_MEMORY 40
 #define ERR_PAGEMISCOUNT 50
+#define ERR_FEWERBACKS 51         // low half of mp2: backs, high half: fronts
 #define ERR_BMPINFO 71
 #define ERR_BMPREAD 72
 #define ERR_BMPTYPE 73

@@ -100,6 +100,7 @@ struct PRINTREQUEST {
     BOOL fOddPages;              // only odd-numbered page files exist
     BOOL fPageFiles;             // items are page files "Quill%3.3hu.TMP"
     BOOL fOwnCopies;             // each page file carries its own copy count
+    USHORT cMissingBacks;        // sheets 1 to this one have no back page file
 };
 
 struct PRINTDOC {

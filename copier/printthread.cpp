@@ -14,7 +14,11 @@ USHORT PageFileOfItem(const PRINTREQUEST *preq, USHORT usItem)
 {
     if (usItem == PLAN_BLANK || !preq->fPageFiles)
         return usItem;
-    return preq->fOddPages ? USHORT(2 * usItem - 1) : usItem;
+    if (preq->fOddPages)
+        return USHORT(2 * usItem - 1);
+    if (usItem % 2 == 0 && usItem / 2 <= preq->cMissingBacks)
+        return PLAN_BLANK;
+    return usItem;
 }
 
 }  // namespace
@@ -87,6 +91,15 @@ void PrintRequestOfJob(const JOBATTR *pja, USHORT cItems, PRINTREQUEST *preq)
     // The PCL page writer puts the copies into every page of an uncollated
     // one-sided scan; the queue must not multiply them again.
     preq->fOwnCopies = fPageFiles && pja->fPcl && !pja->fCollate && !pja->fTwoSidedScan && pja->cCopies > 1;
+    // A second-sides pass that brought fewer backs than fronts: the job
+    // still holds two pages a sheet, the backs the feeder never brought
+    // (those of the first sheets, the turned stack comes last sheet first)
+    // are blank.
+    if (fPageFiles && pja->fTwoSidedScan && !pja->fOddPages && pja->cPages > pja->cFronts &&
+        pja->cPages < 2 * pja->cFronts && cItems == pja->cPages) {
+        preq->cItems = USHORT(2 * pja->cFronts);
+        preq->cMissingBacks = USHORT(2 * pja->cFronts - pja->cPages);
+    }
 }
 
 void FormatDocName(CHAR *pszOut, size_t cbOut, PCSZ pszDocName, ULONG cTotal)

@@ -403,6 +403,12 @@ void ScanPages(JOBATTR *pja)
         if (!pja->fCancel && !fAbort && !pja->fTwoSidedScan && (pja->fFax || pja->chOutput == JOBOUT_FILE) &&
             cPassPages == 1)
             pja->fAskMore = 1;
+        // The feeder ran out of backs early: the sheets without one still
+        // print, each with a blank back.
+        if (!pja->fCancel && !fAbort && pja->fTwoSidedScan && pja->fSecondSides &&
+            (pja->chOutput == JOBOUT_PRINT || pja->chOutput == JOBOUT_FAX) && pja->cPages < 2 * pja->cFronts)
+            PostJobError(ERR_FEWERBACKS,
+                         (ULONG)(pja->cPages - pja->cFronts) | ((ULONG)pja->cFronts << 16));
     }
 
     if (pja->hfScanner) {

@@ -236,8 +236,11 @@ static void AskSecondSides(HWND hwnd)
         return;
     }
     if (ulAnswer == MBID_YES) {
+        // The backs' run has its own copy and asks nothing more: a job held
+        // here past it would refuse every later job.
         pjaPending->fSecondSides = 1;
         StartPrintThread(pjaPending);
+        DropPending();
         return;
     }
     AppendLogEntry(pjaPending);

@@ -4,9 +4,13 @@
 #include "copier/messages.h"
 #include "copier/print.h"
 #include "copier/settings.h"
+#include "copier/threads.h"
 
 #include "copier_fixture.h"
+#include "dos/device.h"
 #include "dos/dos_test.h"
+#include "pcl_decoder.h"
+#include "scanner/scanner.h"
 #include "pm/pm_test.h"
 #include "spooler/host.h"
 
@@ -630,6 +634,172 @@ TEST_P(PrintJob, ViewerImageAndScreenCapturePrint)
     ASSERT_EQ(docs.size(), 2u);
     EXPECT_EQ(PdfPages(docs[1].data, dir.Path()), 1);
     L_FreeBitmap(&docImage.bmp);
+}
+
+// Sheet k of the feeder carries one black band, at rows 50 + 125k to
+// 150 + 125k of a 425 x 550 page (Letter at 50 dpi).
+const int kBandRows = 550;
+int BandAt(const std::function<int(int)> &darkAtRow, int cRows)
+{
+    int band = -1;   // blank
+    for (int k = 0; k < 4; ++k)
+        if (darkAtRow((100 + 125 * k) * cRows / kBandRows)) {
+            if (band != -1)
+                return -2;
+            band = k;
+        }
+    // Nothing dark between the bands either.
+    if (band == -1 && darkAtRow(25 * cRows / kBandRows))
+        return -2;
+    return band;
+}
+
+// The band of every page of the spooled documents, in order; -1 blank.
+std::vector<int> PageBands(const std::vector<Doc> &docs, bool fPcl, const fs::path &scratch)
+{
+    std::vector<int> bands;
+    for (size_t d = 0; d < docs.size(); ++d) {
+        if (fPcl) {
+            PclDocument pcl = DecodePcl(docs[d].data, false);
+            EXPECT_EQ(pcl.error, "");
+            for (const PclSheet &sheet : pcl.sheets)
+                bands.push_back(sheet.rows.empty() ? -1 : BandAt([&](int y) {
+                    const auto &row = sheet.rows[size_t(y)];
+                    return std::count(row.begin(), row.end(), 0xFF) > long(row.size() / 2);
+                }, sheet.height));
+            continue;
+        }
+        fs::path pdf = scratch / ("doc" + std::to_string(d) + ".pdf");
+        WriteAll(pdf, docs[d].data);
+        int cPages = PdfPages(docs[d].data, scratch);
+        std::string prefix = (scratch / ("doc" + std::to_string(d))).string();
+        EXPECT_EQ(Run({"pdftoppm", "-gray", "-r", "10", pdf.string(), prefix}), 0);
+        for (int page = 1; page <= cPages; ++page) {
+            std::string pgm = ReadAll(prefix + "-" + std::to_string(page) + ".pgm");
+            int cx = 0, cy = 0, maxval = 0, consumed = 0;
+            if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &cx, &cy, &maxval, &consumed) != 3) {
+                bands.push_back(-3);
+                continue;
+            }
+            const BYTE *pels = reinterpret_cast<const BYTE *>(pgm.data()) + consumed + 1;
+            bands.push_back(BandAt([&](int y) {
+                int dark = 0;
+                for (int x = 0; x < cx; ++x)
+                    dark += pels[size_t(y) * size_t(cx) + size_t(x)] < 128;
+                return dark > cx / 2;
+            }, cy));
+        }
+    }
+    return bands;
+}
+
+TEST_P(PrintJob, TwoSidedScanWithFewerBacksPrintsEveryPageAndRemovesThePageFiles)
+{
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        // Read by the simulator at its first sheet and kept.
+        fs::path pages = fs::path(dir.Path()) / "sheets";
+        fs::create_directory(pages);
+        for (int k = 0; k < 4; ++k) {
+            std::string pgm = "P5 425 550 255\n";
+            for (int y = 0; y < kBandRows; ++y)
+                pgm += std::string(425, y >= 50 + 125 * k && y < 150 + 125 * k ? '\0' : '\xff');
+            WriteAll(pages / ("sheet" + std::to_string(k) + ".pgm"), pgm);
+        }
+        dos::AddDeviceProvider(scanner::MakeScannerProvider(
+            {{"SCBACKS", scanner::DeviceKind::Simulator, {{"pages", pages.string()}, {"dpi", "50"}}}}));
+    });
+    auto clock = std::make_shared<scanner::ManualClock>();
+    dos::test::SetClock([clock] { return (unsigned long long)clock->Now().count(); },
+                        [clock](ULONG ms) { clock->Sleep(std::chrono::milliseconds(ms)); });
+    snprintf(settingsLive.szScanner, sizeof(settingsLive.szScanner), "SCBACKS");
+    auto scan = [&](const JOBATTR &ja, int cSheets) {
+        ASSERT_TRUE(scanner::LoadFeeder("SCBACKS", cSheets));
+        JOBATTR *pja = static_cast<JOBATTR *>(malloc(sizeof(JOBATTR)));
+        *pja = ja;
+        ++cJobThreads;
+        TID tid = 0;
+        ASSERT_EQ(DosCreateThread(&tid, ScanThread, ULONG_PTR(pja), 0, JOB_THREAD_STACK), 0u);
+        while (cJobThreads != 0)
+            PmPumpMessages();
+        DosWaitThread(&tid, DCWW_WAIT);
+        PmPumpMessages();
+    };
+    struct Case {
+        const char *what;
+        BOOL fPcl, fTwoSidedPrint;
+        std::vector<std::vector<int>> runs;   // bands of each print run's pages
+    };
+    // Three fronts (bands 0, 1, 2); one back came, that of the last sheet
+    // (band 3): the first two sheets get blank backs.
+    const Case cases[] = {
+        {"one-sided", FALSE, FALSE, {{0, -1, 1, -1, 2, 3}}},
+        {"one-sided PCL", TRUE, FALSE, {{0, -1, 1, -1, 2, 3}}},
+        {"two-sided", FALSE, TRUE, {{0, 1, 2}, {3, -1, -1}}},
+    };
+    size_t cDocsBefore = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        JOBATTR *pjaJob = Job(CMD_COPY, 0, 1, FALSE);
+        JOBATTR ja = *pjaJob;
+        free(pjaJob);
+        ja.usScaleX = ja.usScaleY = 100;
+        ja.usQuality = 1;
+        ja.fPcl = c.fPcl;
+        ja.fInvert = c.fPcl ? 0 : 1;
+        ja.fTwoSidedScan = 1;
+        ja.fTwoSidedPrint = c.fTwoSidedPrint;
+        ja.fScanFinished = 0;
+        snprintf(ja.szCurFile, sizeof(ja.szCurFile), "Quill001.TMP");
+        msgs.clear();
+        scan(ja, 3);
+        ASSERT_TRUE(pjaPending);
+        JOBATTR backs = *pjaPending;
+        backs.fSecondSides = 1;     // "Scan second sides"
+        msgs.clear();
+        scan(backs, 1);
+        auto errors = Of(UM_JOBERROR);
+        ASSERT_EQ(errors.size(), 1u) << Errors();
+        EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(errors[0].mp1)), ERR_FEWERBACKS);
+        CHAR szText[ERRORTEXT_SIZE], szCaption[ERRCAPTION_MAX];
+        ULONG flStyle = 0;
+        QueryErrorBox(ERR_FEWERBACKS, MPFROMLONG(errors[0].mp2), szText, sizeof(szText), szCaption,
+                      sizeof(szCaption), &flStyle);
+        EXPECT_STREQ(szCaption, "PAGE MISCOUNT");
+        EXPECT_STREQ(szText, "Fewer second sides than first sides: 1 of 3 scanned.  "
+                             "Blank pages stand in for the missing second sides.");
+
+        // The print phase, as the main dialog starts it.
+        JOBATTR *pja = static_cast<JOBATTR *>(malloc(sizeof(JOBATTR)));
+        *pja = *pjaPending;
+        free(pjaPending);
+        pjaPending = nullptr;
+        pja->fSecondSides = 0;
+        pja->fScanFinished = 1;
+        std::vector<int> printed;
+        for (size_t run = 0; run < c.runs.size(); ++run) {
+            Print(pja);
+            EXPECT_EQ(Errors(), "");
+            if (run + 1 < c.runs.size()) {
+                ASSERT_EQ(Of(UM_ASKSECONDSIDES).size(), 1u);
+                pja = static_cast<JOBATTR *>(malloc(sizeof(JOBATTR)));
+                *pja = *pjaPending;
+                pja->fSecondSides = 1;   // Yes
+            }
+        }
+        EXPECT_EQ(PagesDone(), c.runs.back().size());
+        auto docs = Documents(cDocsBefore + c.runs.size());
+        ASSERT_EQ(docs.size(), cDocsBefore + c.runs.size());
+        for (size_t run = 0; run < c.runs.size(); ++run)
+            EXPECT_EQ(PageBands({docs[cDocsBefore + run]}, c.fPcl, dir.Path()), c.runs[run]) << "run " << run;
+        cDocsBefore = docs.size();
+        for (auto &e : fs::directory_iterator(dir.Path()))
+            EXPECT_FALSE(e.path().filename().string().rfind("Quill", 0) == 0 && e.path().extension() == ".TMP")
+                << e.path();
+        free(pjaPending);
+        pjaPending = nullptr;
+    }
+    dos::test::SetClock({}, {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Spools, PrintJob, ::testing::Values(Spool::Directory, Spool::Cups),

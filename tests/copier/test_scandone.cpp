@@ -1,8 +1,12 @@
-// What the main dialog does with each end-of-pass status of a scan.
+// What the main dialog does with each end-of-pass status of a scan, and
+// with the answer to the second-sides question.
 #include "worker_fixture.h"
 
+#include "copier/messages.h"
+#include "copier/status.h"
 #include "copier/workermsg.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -70,6 +74,104 @@ TEST_F(ScanDoneTest, EachStatusLeadsToItsNextStep)
         free(pjaPending);
         pjaPending = nullptr;
         fAbort = 0;
+        EnableJobControls(hwndMain, TRUE, 0);
+    }
+}
+
+// The backs' run ends as the print engine ends a run: with its report,
+// or, stopped, with the end of a failed job.  Held until released when the
+// test is to press Stop while it runs.
+class SecondSidesTest : public ScanDoneTest {
+protected:
+    static inline std::atomic<bool> fHold{false};
+
+    static void BacksRun(ULONG_PTR ul)
+    {
+        JOBATTR *pja = reinterpret_cast<JOBATTR *>(ul);
+        seen.iPrintSecondSides = (int)pja->fSecondSides;
+        ++seen.cPrintStarts;
+        fHold.wait(true);
+        if (fAbort)
+            WinPostMsg(hwndMain, UM_JOBENDED, MPFROMLONG(0), MPVOID);
+        else
+            WinPostMsg(hwndMain, UM_PRINTDONE, MPFROM2SHORT(pja->cPages / 2, 0), MPFROMLONG(pja->fFax));
+        free(pja);
+        --cJobThreads;
+    }
+    static void Release()
+    {
+        fHold = false;
+        fHold.notify_all();
+    }
+
+    void SetUp() override
+    {
+        ScanDoneTest::SetUp();
+        strcpy(prnCopy.szQueue, "COPIER");
+        pfnPrintThreadProc = BacksRun;
+    }
+    void TearDown() override
+    {
+        Release();
+        ScanDoneTest::TearDown();
+    }
+};
+
+TEST_F(SecondSidesTest, EveryAnswerLeavesTheDialogFreeForTheNextJob)
+{
+    struct Case {
+        const char *what;
+        ULONG ulAnswer;
+        bool fStop;              // Stop pressed while the backs print
+        int cBackRuns;
+        const char *pszStatus;   // status line once the job is over
+    };
+    const Case cases[] = {
+        {"yes", MBID_YES, false, 1, "1 page sent to Copy Printer in under 1 second"},
+        {"yes, then stop", MBID_YES, true, 1, "Last job cancelled"},
+        {"no", MBID_NO, false, 0, "Processing first sides..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.Reset();
+        boxes.rules.clear();
+        boxes.shown.clear();
+        boxes.Answer("PRINT SECOND SIDES?", c.ulAnswer);
+        boxes.Answer("Quillmar", MBID_YES);
+        SetStatusText(STATUSCOLOR_NORMAL, "Processing first sides...");
+        // The first sides are printed; the engine kept the job and asks.
+        EnableJobControls(hwndMain, FALSE, 0);
+        pjaPending = Pending(0);
+        pjaPending->fTwoSidedPrint = 1;
+        pjaPending->fScanFinished = 1;
+        fHold = c.fStop;
+        WinPostMsg(hwndMain, UM_ASKSECONDSIDES, MPFROMLONG(1), MPFROMLONG(0));
+        PmPumpMessages();
+        ASSERT_TRUE(boxes.Saw("PRINT SECOND SIDES?"));
+        if (c.fStop) {
+            ASSERT_TRUE(WinIsWindowEnabled(Ctl(CMD_STOP)));
+            PmClickButton(Ctl(CMD_STOP));
+            PmPumpMessages();
+            EXPECT_EQ(fAbort, 1u);
+            Release();
+        }
+        WaitForWorkers();
+        PmPumpMessages();
+        EXPECT_EQ(seen.cPrintStarts, c.cBackRuns);
+        if (c.cBackRuns) {
+            EXPECT_EQ(seen.iPrintSecondSides, 1);
+        }
+        EXPECT_EQ(Text(Ctl(DID_STATUSLINE)), c.pszStatus);
+        EXPECT_EQ(fAbort, 0u);
+        EXPECT_EQ(pjaPending, nullptr);
+
+        // Copy, pressed as the user presses it, starts a scan.
+        ASSERT_TRUE(WinIsWindowEnabled(Ctl(CMD_COPY)));
+        PmClickButton(Ctl(CMD_COPY));
+        PmPumpMessages();
+        WaitForWorkers();
+        EXPECT_EQ(seen.iScanSecondSides, 0) << "the next job did not start";
+        EXPECT_EQ(cJobThreads, 0u);
         EnableJobControls(hwndMain, TRUE, 0);
     }
 }
