@@ -204,8 +204,8 @@ void OpenInstallDlg(HWND hwndClient)
     RECTL rcl;
     SWP swp;
     if (WinQueryWindowRect(hwndClient, &rcl) && WinQueryWindowPos(hwndInstallDlg, &swp))
-        WinSetWindowPos(hwndInstallDlg, HWND_TOP, std::max(0L, (rcl.xRight - swp.cx) / 2),
-                        std::max(0L, (rcl.yTop - swp.cy) / 2), 0, 0, SWP_MOVE);
+        WinSetWindowPos(hwndInstallDlg, HWND_TOP, std::max<LONG>(0, (rcl.xRight - swp.cx) / 2),
+                        std::max<LONG>(0, (rcl.yTop - swp.cy) / 2), 0, 0, SWP_MOVE);
 
     FindSource();
     fDriverFilesFound = SourceHasDriverFiles(szSourceDir);
