@@ -200,12 +200,22 @@ void OpenInstallDlg(HWND hwndClient)
                     SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE);
     if (!hwndInstallDlg)
         return;
-    // The dialog sits in the middle of the client area the frame gives it.
+    // A frame too small for the dialog in this font grows to hold it, within
+    // the screen; the dialog sits in the middle of the client area.
     RECTL rcl;
     SWP swp;
-    if (WinQueryWindowRect(hwndClient, &rcl) && WinQueryWindowPos(hwndInstallDlg, &swp))
+    if (WinQueryWindowRect(hwndClient, &rcl) && WinQueryWindowPos(hwndInstallDlg, &swp)) {
+        LONG dx = std::max<LONG>(0, swp.cx - rcl.xRight), dy = std::max<LONG>(0, swp.cy - rcl.yTop);
+        if (dx || dy) {
+            cx = std::min(cx + dx, cxScreen);
+            cy = std::min(cy + dy, cyScreen);
+            WinSetWindowPos(hwndInstallFrame, HWND_TOP, (cxScreen - cx) / 2, (cyScreen - cy) / 2, cx, cy,
+                            SWP_SIZE | SWP_MOVE);
+            WinQueryWindowRect(hwndClient, &rcl);
+        }
         WinSetWindowPos(hwndInstallDlg, HWND_TOP, std::max<LONG>(0, (rcl.xRight - swp.cx) / 2),
                         std::max<LONG>(0, (rcl.yTop - swp.cy) / 2), 0, 0, SWP_MOVE);
+    }
 
     FindSource();
     fDriverFilesFound = SourceHasDriverFiles(szSourceDir);
