@@ -22,3 +22,7 @@ void CenterDialog(HWND hwnd);
 // "X:rest" -> drive number (A = 1, either case) and rest (cut to cbRest).
 // Returns 0, or 1 when the path does not begin with a letter and a colon.
 ULONG SplitDrivePath(PCSZ pszPath, PULONG pulDrive, PSZ pszRest, ULONG cbRest);
+
+// Appends a separator and "About..." (a system command of id idAbout) to the
+// pull-down of the frame's system menu.
+void AddAboutMenuItem(HWND hwndFrame, USHORT idAbout);

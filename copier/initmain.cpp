@@ -361,26 +361,7 @@ void SetSettingsSummary(HWND hwnd)
 
 void AddAboutToSysMenu(HWND hwnd)
 {
-    HWND hwndSysMenu = WinWindowFromID(hwnd, FID_SYSMENU);
-    if (!hwndSysMenu)
-        return;
-    SHORT idFirst = SHORT1FROMMR(WinSendMsg(hwndSysMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(0), MPVOID));
-    MENUITEM mi;
-    memset(&mi, 0, sizeof(mi));
-    if (!WinSendMsg(hwndSysMenu, MM_QUERYITEM, MPFROM2SHORT(idFirst, FALSE), MPFROMP(&mi)) || !mi.hwndSubMenu)
-        return;
-    HWND hwndPull = mi.hwndSubMenu;
-
-    memset(&mi, 0, sizeof(mi));
-    mi.iPosition = MIT_END;
-    mi.afStyle = MIS_SEPARATOR;
-    WinSendMsg(hwndPull, MM_INSERTITEM, MPFROMP(&mi), MPVOID);
-
-    memset(&mi, 0, sizeof(mi));
-    mi.iPosition = MIT_END;
-    mi.afStyle = MIS_TEXT | MIS_SYSCOMMAND;
-    mi.id = CMD_ABOUT;
-    WinSendMsg(hwndPull, MM_INSERTITEM, MPFROMP(&mi), MPFROMP("About..."));
+    AddAboutMenuItem(hwnd, CMD_ABOUT);
 }
 
 MRESULT EXPENTRY LeadVersionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

@@ -453,3 +453,21 @@ FILE *DosFOpen(const char *os2Path, const char *mode);
 APIRET ApiretFromErrno(int err);
 
 }  // namespace dos
+
+namespace dos {
+
+// The host path of an OS/2 path ("" with *rc set when it cannot be
+// translated); the file need not exist.
+std::string HostPathOf(const char *os2Path, APIRET *rc = nullptr);
+
+// True when two OS/2 paths name one file or folder: the same file on disk
+// when both exist, else the same resolved name.
+bool SamePath(const char *pszA, const char *pszB);
+
+// Puts the complete file pszNew in place of pszTarget in one step: the
+// target (or, when it is a symbolic link, the file the link names) is
+// replaced, and a reader sees either the old or the new contents.  Both
+// names must be on one drive.
+APIRET ReplaceFile(const char *pszNew, const char *pszTarget);
+
+}  // namespace dos
