@@ -56,3 +56,7 @@ void PmPumpMessages();
 // ---- help ----
 // The id of the panel the help manager showed last, 0 for none.
 USHORT PmLastHelpPanel();
+
+// ---- what the widgets show ----
+// The check state that a button's Qt widget shows (0, 1, 2), -1 without one.
+int PmShownCheck(HWND hwndButton);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +19,12 @@ BOOL PmGrabWindow(HWND hwnd, const char *pngPath) { return view::Grab(hwnd, pngP
 
 void PmClickButton(HWND h) {
     if (auto *b = qobject_cast<QAbstractButton *>(view::InnerWidget(h))) b->click();
+}
+
+int PmShownCheck(HWND h) {
+    if (auto *c = qobject_cast<QCheckBox *>(view::InnerWidget(h))) return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
+    if (auto *b = qobject_cast<QAbstractButton *>(view::InnerWidget(h))) return b->isChecked() ? 1 : 0;
+    return -1;
 }
 
 static void TypeInto(QLineEdit *e, const char *text) {

@@ -204,6 +204,38 @@ TEST_F(Pm, ControlsNotifyOnProgrammaticChangesAndOnUserInput) {
     WinDestroyWindow(dlg);
 }
 
+TEST_F(Pm, RadioWidgetsShowTheModelsChecksWithoutExclusivityOfTheirOwn) {
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, TestDlgProc, 0, 100, nullptr);
+    ASSERT_TRUE(dlg);
+    auto set = [&](USHORT id, USHORT f) { WinSendMsg(WinWindowFromID(dlg, id), BM_SETCHECK, MPFROMSHORT(f), 0); };
+    auto click = [&](USHORT id) { PmClickButton(WinWindowFromID(dlg, id)); };
+    // BM_SETCHECK sets one button only; a click sets the whole group.
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        std::vector<int> checks;  // A, B, C
+    } cases[] = {
+        {"set A", [&] { set(31, 1); }, {1, 0, 0}},
+        {"set B", [&] { set(32, 1); }, {1, 1, 0}},
+        {"clear A", [&] { set(31, 0); }, {0, 1, 0}},
+        {"clear B", [&] { set(32, 0); }, {0, 0, 0}},
+        {"click C", [&] { click(33); }, {0, 0, 1}},
+        {"click C again", [&] { click(33); }, {0, 0, 1}},
+        {"set A", [&] { set(31, 1); }, {1, 0, 1}},
+        {"click B", [&] { click(32); }, {0, 1, 0}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        for (USHORT i = 0; i < 3; ++i) {
+            HWND b = WinWindowFromID(dlg, 31 + i);
+            EXPECT_EQ(SHORT1FROMMR(WinSendMsg(b, BM_QUERYCHECK, 0, 0)), c.checks[i]) << 31 + i;
+            EXPECT_EQ(PmShownCheck(b), c.checks[i]) << 31 + i;
+        }
+    }
+    WinDestroyWindow(dlg);
+}
+
 TEST_F(Pm, MessageBoxesAreScriptedAndCarriedFromWorkers) {
     PmSetMessageBoxAnswerer([](const PmMsgBoxCall &c) { return c.title == "Quillmar" ? (ULONG)MBID_YES : (ULONG)MBID_CANCEL; });
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Stop the current job?", "Quillmar", 0, MB_YESNO | MB_QUERY), (ULONG)MBID_YES);
