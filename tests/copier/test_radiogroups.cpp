@@ -157,6 +157,8 @@ TEST_F(RadioGroupTest, PresetsShowTheRefilledValues)
         EXPECT_EQ(SpinValue(PanelCtl(DID_LENGTHPCT)), c.usLength);
         ExpectOnly(hwndPanel, aPresets, c.idChecked);
     }
+    const char *out = getenv("QM_TEST_OUT");
+    EXPECT_TRUE(PmGrabWindow(hwndMain, (std::string(out ? out : "/tmp") + "/dlg1_presets_refilled.png").c_str()));
 }
 
 TEST_F(RadioGroupTest, SettingsDialogGroupsHoldOneButtonAfterFillAndReset)
