@@ -158,8 +158,11 @@ void FillMainDlg(HWND hwnd)
     fFillingControls = TRUE;
     SetSpinValue(hwnd, DID_COPIES, s.usCopies);
     SetCheck(hwnd, DID_COLLATE, s.fCollate);
+    // BM_SETCHECK leaves the other radios of a group as they are: the whole
+    // group is set, so that only the job type's own stays checked.
     if (s.usJobType >= DID_JOBTYPEFIRST && s.usJobType <= DID_JOBTYPELAST)
-        SetCheck(hwnd, s.usJobType, 1);
+        for (USHORT id = DID_JOBTYPEFIRST; id <= DID_JOBTYPELAST; id++)
+            SetCheck(hwnd, id, id == s.usJobType);
 
     SelectRow(hwndPanel, DID_XRES, ResolutionRow(cur.scan.usXRes));
     SelectRow(hwndPanel, DID_YRES, ResolutionRow(cur.scan.usYRes));
@@ -171,6 +174,9 @@ void FillMainDlg(HWND hwnd)
     SetSpinValue(hwndPanel, DID_LENGTHPCT, cur.scan.usLengthPct);
     WinEnableControl(hwndPanel, DID_LENGTHPCT, !cur.scan.fWidthEqLength);
 
+    // The spins' echoes, which would uncheck the presets, are kept out of
+    // the fill: a preset clicked for the values before must not stay checked.
+    UncheckPresets(hwndPanel);
     SetCheck(hwndPanel, DID_PRESETNOCHANGE, cur.scan.usWidthPct == 100 && cur.scan.usLengthPct == 100);
     for (ULONG i = 0; i < 4; i++) {
         CHAR szLabel[16];

@@ -65,14 +65,19 @@ static LONG QueryRow(HWND hwnd, ULONG id)
     return (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, id, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
 }
 
+void UncheckPresets(HWND hwnd)
+{
+    for (ULONG id : aidPresets)
+        WinSendDlgItemMsg(hwnd, id, BM_SETCHECK, MPFROMSHORT(0), MPVOID);
+}
+
 static void AfterPercentChange(HWND hwnd)
 {
     if (fPresetClicked) {
         fPresetClicked = FALSE;
         return;
     }
-    for (ULONG id : aidPresets)
-        WinSendDlgItemMsg(hwnd, id, BM_SETCHECK, MPFROMSHORT(0), MPVOID);
+    UncheckPresets(hwnd);
 }
 
 static void HandlePercentSpin(HWND hwnd, ULONG id)

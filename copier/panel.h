@@ -37,6 +37,8 @@ extern BOOL fPresetClicked;
 void OpenSettingsPanel(HWND hwndMainDlg);
 MRESULT EXPENTRY SettingsPanelDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void HandleSettingsPanelControl(HWND hwnd, MPARAM mp1, MPARAM mp2);
+// Leaves none of the seven preset buttons checked.
+void UncheckPresets(HWND hwnd);
 
 // 1 when the path names an existing directory, else 0.  pszCurDir (room for
 // cbCurDir bytes) receives the current drive and directory, "C:\WORK".

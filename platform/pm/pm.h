@@ -29,7 +29,9 @@
 // - Auto radio buttons form a group: the consecutive auto radio siblings (in
 //   creation order) around the clicked one, a WS_GROUP style starting a new
 //   group.  A click checks it and unchecks the others of the group; only the
-//   clicked button notifies.
+//   clicked button notifies.  BM_SETCHECK changes only the button it is sent
+//   to, as in PM: code that sets a group sets each of its buttons.  The Qt
+//   radio buttons have no exclusivity of their own; they show the model.
 // - A dialog's position is relative to its owner when the owner is not the
 //   desktop.  A desktop-parented window without title bar or border whose
 //   owner is a child window is shown inside its owner's top-level window

@@ -33,6 +33,17 @@ struct PmFileDlgCall {
 // Returns false for Cancel; otherwise fills the chosen OS/2 paths.
 using PmFileDlgAnswerer = std::function<bool(const PmFileDlgCall &, std::vector<std::string> *os2Paths)>;
 void PmSetFileDialogAnswerer(PmFileDlgAnswerer answerer);
+// Without an answerer the real Qt dialog runs.  The script runs inside its
+// modal loop once it is on screen, and drives it with the calls below; it
+// must end the dialog.
+void PmOnRealFileDialog(std::function<void()> script);
+void PmFileDialogType(const char *text);  // replaces the name field's text, key by key
+BOOL PmFileDialogOpenEnabled();           // the Open (Save) button
+void PmFileDialogPressOpen();             // clicks it; a disabled button does nothing
+void PmFileDialogCancel();
+BOOL PmFileDialogIsOpen();
+std::vector<std::string> PmFileDialogFilters();  // the name filters in force
+BOOL PmGrabFileDialog(const char *pngPath);
 
 // ---- pictures ----
 // Renders the window (a frame with all its children, or one control) and
@@ -83,3 +94,7 @@ void PmPumpMessages();
 // ---- help ----
 // The id of the panel the help manager showed last, 0 for none.
 USHORT PmLastHelpPanel();
+
+// ---- what the widgets show ----
+// The check state that a button's Qt widget shows (0, 1, 2), -1 without one.
+int PmShownCheck(HWND hwndButton);

@@ -5,15 +5,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDialog>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace pm;
@@ -22,6 +27,12 @@ BOOL PmGrabWindow(HWND hwnd, const char *pngPath) { return view::Grab(hwnd, pngP
 
 void PmClickButton(HWND h) {
     if (auto *b = qobject_cast<QAbstractButton *>(view::InnerWidget(h))) b->click();
+}
+
+int PmShownCheck(HWND h) {
+    if (auto *c = qobject_cast<QCheckBox *>(view::InnerWidget(h))) return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
+    if (auto *b = qobject_cast<QAbstractButton *>(view::InnerWidget(h))) return b->isChecked() ? 1 : 0;
+    return -1;
 }
 
 static void TypeInto(QLineEdit *e, const char *text) {
@@ -34,6 +45,55 @@ static void TypeInto(QLineEdit *e, const char *text) {
         QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar::fromLatin1(*p)));
         QApplication::sendEvent(e, &k);
     }
+}
+
+// ---- the real file dialog ----
+static QFileDialog *OpenFileDialog() { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }
+
+static QPushButton *OpenButton(QFileDialog *d) {
+    auto *box = d ? d->findChild<QDialogButtonBox *>("buttonBox") : nullptr;
+    if (!box) return nullptr;
+    return box->button(d->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save);
+}
+
+static void RunWhenFileDialogShown(std::function<void()> script, int triesLeft) {
+    QTimer::singleShot(0, [script, triesLeft] {
+        if (OpenFileDialog() && OpenFileDialog()->isVisible()) script();
+        else if (triesLeft > 0) RunWhenFileDialogShown(script, triesLeft - 1);
+    });
+}
+
+void PmOnRealFileDialog(std::function<void()> script) { RunWhenFileDialogShown(std::move(script), 1000); }
+
+void PmFileDialogType(const char *text) {
+    if (QFileDialog *d = OpenFileDialog()) TypeInto(d->findChild<QLineEdit *>("fileNameEdit"), text);
+}
+
+BOOL PmFileDialogOpenEnabled() {
+    QPushButton *b = OpenButton(OpenFileDialog());
+    return b && b->isEnabled() ? TRUE : FALSE;
+}
+
+void PmFileDialogPressOpen() {
+    if (QPushButton *b = OpenButton(OpenFileDialog())) b->click();
+}
+
+void PmFileDialogCancel() {
+    if (QFileDialog *d = OpenFileDialog()) d->reject();
+}
+
+BOOL PmFileDialogIsOpen() { return OpenFileDialog() ? TRUE : FALSE; }
+
+std::vector<std::string> PmFileDialogFilters() {
+    std::vector<std::string> v;
+    if (QFileDialog *d = OpenFileDialog())
+        for (const QString &f : d->nameFilters()) v.push_back(f.toStdString());
+    return v;
+}
+
+BOOL PmGrabFileDialog(const char *pngPath) {
+    QFileDialog *d = OpenFileDialog();
+    return d && d->grab().save(QString::fromUtf8(pngPath), "PNG") ? TRUE : FALSE;
 }
 
 void PmTypeIntoSpin(HWND h, const char *text) {

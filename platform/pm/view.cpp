@@ -1,5 +1,6 @@
 // The Qt view: one widget per window, kept in step with the model.
 #include "pm/view.h"
+#include "pm/filedlg.h"
 #include "pm/pm_platform.h"
 
 #include <QApplication>
@@ -833,7 +834,7 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
     size_t cut = full.find_last_of('\\');
     std::string dir = cut == std::string::npos ? "" : full.substr(0, cut + 1);
     std::string filter = cut == std::string::npos ? full : full.substr(cut + 1);
-    QFileDialog dlg(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr);
+    TypedNameFileDialog dlg(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr);
     dlg.setWindowTitle(QString::fromStdString(pfild->pszTitle ? pfild->pszTitle : ""));
     if (!dir.empty()) dlg.setDirectory(QString::fromStdString(pm::Os2ToHost(dir)));
     if (filter.find_first_of("*?") != std::string::npos) dlg.setNameFilter(QString::fromStdString(filter));
@@ -841,8 +842,9 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
     if (pfild->fl & FDS_SAVEAS_DIALOG) dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode((pfild->fl & FDS_MULTIPLESEL) ? QFileDialog::ExistingFiles
                     : (pfild->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.AcceptTypedNames();
     if (!dlg.exec()) return false;
-    for (const QString &f : dlg.selectedFiles()) hostPaths->push_back(f.toStdString());
+    for (const QString &f : dlg.ChosenFiles()) hostPaths->push_back(f.toStdString());
     return !hostPaths->empty();
 }
 

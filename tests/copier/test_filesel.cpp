@@ -75,6 +75,64 @@ TEST_F(FileSelTest, DialogOfEachPurpose)
     EXPECT_EQ(calls.back().fullFile, "C:\\A.TIF");
 }
 
+// With PCL5 on the real dialog offers *.PCL, yet takes a typed name or
+// pattern of any other file.
+TEST_F(FileSelTest, RealDialogTakesTypedNamesWhateverTheMask)
+{
+    for (const char *n : {"PAGE.PCL", "g4.tif"})
+        dir.Write(n, "x");
+    PmSetFileDialogAnswerer(nullptr);
+    settingsLive.cur.fPcl5 = 1;
+    struct Case {
+        USHORT usPurpose;
+        const char *typed;
+        const char *chosen;  // nullptr: a pattern, the dialog stays and is cancelled
+    };
+    const Case cases[] = {
+        {CMD_UNDERLAY, "g4.tif", "C:\\g4.tif"},
+        {CMD_PRINTFILE, "g4.tif", "C:\\g4.tif"},
+        {CMD_FAXFILE, "g4.tif", "C:\\g4.tif"},
+        {CMD_FAXFILE, "*", nullptr},
+        {CMD_PRINTFILE, "*.tif", nullptr},
+    };
+    // A job that seems to run keeps the chosen list from being printed.
+    cJobThreads = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.usPurpose) + " " + c.typed);
+        std::vector<std::string> offered, after;
+        BOOL fEnabled = FALSE, fStayed = FALSE;
+        PmOnRealFileDialog([&] {
+            offered = PmFileDialogFilters();
+            PmFileDialogType(c.typed);
+            fEnabled = PmFileDialogOpenEnabled();
+            PmFileDialogPressOpen();
+            fStayed = PmFileDialogIsOpen();
+            if (fStayed) {
+                after = PmFileDialogFilters();
+                PmFileDialogCancel();
+            }
+        });
+        CHAR sz[CCHMAXPATH] = "";
+        ULONG ul = c.usPurpose == CMD_UNDERLAY ? SelectFile(hwndMain, c.usPurpose, sz)
+                                               : SelectFilesToPrint(hwndMain, c.usPurpose);
+        EXPECT_EQ(offered, std::vector<std::string>{"*.PCL"});
+        EXPECT_TRUE(fEnabled);
+        EXPECT_EQ(fStayed, c.chosen == nullptr);
+        EXPECT_EQ(ul, c.chosen ? 1u : 0u);
+        if (!c.chosen) {
+            EXPECT_EQ(after, std::vector<std::string>{c.typed});
+        } else if (c.usPurpose == CMD_UNDERLAY) {
+            EXPECT_STREQ(sz, c.chosen);
+        } else {
+            ASSERT_EQ(fildPrintFiles.ulFQFCount, 1u);
+            EXPECT_STREQ((*fildPrintFiles.papszFQFilename)[0], c.chosen);
+            WinFreeFileDlgList(fildPrintFiles.papszFQFilename);
+            fildPrintFiles.papszFQFilename = nullptr;
+        }
+    }
+    cJobThreads = 0;
+}
+
 TEST_F(FileSelTest, RunningJobKeepsItsStopAndBusyControls)
 {
     cJobThreads = 1;

@@ -217,6 +217,38 @@ TEST_F(Pm, ControlsNotifyOnProgrammaticChangesAndOnUserInput) {
     WinDestroyWindow(dlg);
 }
 
+TEST_F(Pm, RadioWidgetsShowTheModelsChecksWithoutExclusivityOfTheirOwn) {
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, TestDlgProc, 0, 100, nullptr);
+    ASSERT_TRUE(dlg);
+    auto set = [&](USHORT id, USHORT f) { WinSendMsg(WinWindowFromID(dlg, id), BM_SETCHECK, MPFROMSHORT(f), 0); };
+    auto click = [&](USHORT id) { PmClickButton(WinWindowFromID(dlg, id)); };
+    // BM_SETCHECK sets one button only; a click sets the whole group.
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        std::vector<int> checks;  // A, B, C
+    } cases[] = {
+        {"set A", [&] { set(31, 1); }, {1, 0, 0}},
+        {"set B", [&] { set(32, 1); }, {1, 1, 0}},
+        {"clear A", [&] { set(31, 0); }, {0, 1, 0}},
+        {"clear B", [&] { set(32, 0); }, {0, 0, 0}},
+        {"click C", [&] { click(33); }, {0, 0, 1}},
+        {"click C again", [&] { click(33); }, {0, 0, 1}},
+        {"set A", [&] { set(31, 1); }, {1, 0, 1}},
+        {"click B", [&] { click(32); }, {0, 1, 0}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        for (USHORT i = 0; i < 3; ++i) {
+            HWND b = WinWindowFromID(dlg, 31 + i);
+            EXPECT_EQ(SHORT1FROMMR(WinSendMsg(b, BM_QUERYCHECK, 0, 0)), c.checks[i]) << 31 + i;
+            EXPECT_EQ(PmShownCheck(b), c.checks[i]) << 31 + i;
+        }
+    }
+    WinDestroyWindow(dlg);
+}
+
 TEST_F(Pm, MessageBoxesAreScriptedAndCarriedFromWorkers) {
     PmSetMessageBoxAnswerer([](const PmMsgBoxCall &c) { return c.title == "Quillmar" ? (ULONG)MBID_YES : (ULONG)MBID_CANCEL; });
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Stop the current job?", "Quillmar", 0, MB_YESNO | MB_QUERY), (ULONG)MBID_YES);
@@ -230,6 +262,85 @@ TEST_F(Pm, MessageBoxesAreScriptedAndCarriedFromWorkers) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].text, "Stop the current job?");
     EXPECT_EQ(log[1].flStyle, (ULONG)(MB_CANCEL | MB_ERROR));
+}
+
+// The real file dialog takes a typed name or pattern whatever its mask, as
+// PM's does: a pattern becomes the filter, an existing file is chosen.
+TEST_F(Pm, RealFileDialogTakesTypedNamesAndPatternsWhateverTheMask) {
+    std::string root = Out("filedlg");
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    for (const char *n : {"PAGE.PCL", "g4.tif"}) std::ofstream(root + "/" + n) << "x";
+    pm::SetPathMappers(
+        [root](const std::string &os2) {
+            std::string h = root + "/" + (os2.size() > 3 ? os2.substr(3) : "");
+            for (char &c : h) if (c == '\\') c = '/';
+            return h;
+        },
+        [root](const std::string &host) {
+            std::string o = "C:\\" + (host.size() > root.size() + 1 ? host.substr(root.size() + 1) : "");
+            for (char &c : o) if (c == '/') c = '\\';
+            return o;
+        });
+    PmSetFileDialogAnswerer(nullptr);
+    struct Step {
+        const char *typed;
+        bool openEnabled;
+        std::vector<std::string> filters;  // after Open, while the dialog stays
+    };
+    struct Case {
+        const char *what;
+        ULONG flExtra;
+        std::vector<Step> steps;  // the last one's Open ends the dialog
+        const char *chosen;       // nullptr: cancelled after the steps
+    } cases[] = {
+        {"other file, several", FDS_MULTIPLESEL, {{"g4.tif", true, {}}}, "C:\\g4.tif"},
+        {"other file, one", 0, {{"g4.tif", true, {}}}, "C:\\g4.tif"},
+        {"the mask's file", FDS_MULTIPLESEL, {{"PAGE.PCL", true, {}}}, "C:\\PAGE.PCL"},
+        {"pattern, then a file it shows", FDS_MULTIPLESEL, {{"*", true, {"*"}}, {"g4.tif", true, {}}}, "C:\\g4.tif"},
+        {"pattern, then Cancel", 0, {{"*.tif", true, {"*.tif"}}}, nullptr},
+        {"nothing typed", FDS_MULTIPLESEL, {{"", false, {"*.PCL"}}}, nullptr},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FILEDLG fild;
+        memset(&fild, 0, sizeof(fild));
+        fild.cbSize = sizeof(fild);
+        fild.fl = FDS_CENTER | FDS_OPEN_DIALOG | c.flExtra;
+        snprintf(fild.szFullFile, sizeof(fild.szFullFile), "C:\\*.PCL");
+        bool ran = false;
+        PmOnRealFileDialog([&] {
+            ran = true;
+            EXPECT_EQ(PmFileDialogFilters(), std::vector<std::string>{"*.PCL"});
+            for (size_t i = 0; i < c.steps.size(); ++i) {
+                const Step &st = c.steps[i];
+                SCOPED_TRACE(st.typed);
+                PmFileDialogType(st.typed);
+                EXPECT_EQ(PmFileDialogOpenEnabled() != 0, st.openEnabled);
+                bool last = i + 1 == c.steps.size() && c.chosen;
+                if (last) EXPECT_TRUE(PmGrabFileDialog(Out("filedlg_typed.png").c_str()));
+                PmFileDialogPressOpen();
+                EXPECT_EQ(PmFileDialogIsOpen() != 0, !last);
+                if (!last) EXPECT_EQ(PmFileDialogFilters(), st.filters);
+            }
+            if (PmFileDialogIsOpen()) PmFileDialogCancel();
+        });
+        EXPECT_TRUE(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &fild));
+        EXPECT_TRUE(ran);
+        if (!c.chosen) {
+            EXPECT_EQ(fild.lReturn, (LONG)DID_CANCEL);
+            continue;
+        }
+        EXPECT_EQ(fild.lReturn, (LONG)DID_OK);
+        EXPECT_STREQ(fild.szFullFile, c.chosen);
+        if (c.flExtra & FDS_MULTIPLESEL) {
+            ASSERT_EQ(fild.ulFQFCount, 1u);
+            ASSERT_TRUE(fild.papszFQFilename);
+            EXPECT_STREQ((*fild.papszFQFilename)[0], c.chosen);
+            WinFreeFileDlgList(fild.papszFQFilename);
+        }
+    }
+    pm::SetPathMappers(nullptr, nullptr);
 }
 
 TEST_F(Pm, HelpInstanceFailsForMissingOrDamagedLibrary) {
