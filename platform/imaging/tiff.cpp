@@ -7,7 +7,9 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 #include <algorithm>
 #include <vector>
 
@@ -301,11 +303,19 @@ L_INT SaveTiff(const SaveRequest &req)
         if (rc != LSUCCESS) return rc;
         r.image = &wide;
     }
-    TiffPtr t(Open(r.path, r.append ? "a" : "w"));
-    if (!t) return req.append ? LERR_INVALID_FORMAT : LERR_FILE_OPEN;
-    L_INT rc = WriteDirectory(t.get(), r);
-    TIFF *raw = t.release();
-    TIFFClose(raw);
+    // The descriptor stays ours, so that its close is checked too.
+    int fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (r.append ? 0 : O_TRUNC), 0666);
+    if (fd < 0) return LERR_FILE_OPEN;
+    OpenOptions o;
+    TIFF *t = TIFFFdOpenExt(fd, r.path.c_str(), r.append ? "a" : "w", o.opts);
+    if (!t) {
+        ::close(fd);
+        return req.append ? LERR_INVALID_FORMAT : LERR_FILE_OPEN;
+    }
+    L_INT rc = WriteDirectory(t, r);
+    if (rc == LSUCCESS && !TIFFFlush(t)) rc = LERR_FILE_WRITE;
+    TIFFCleanup(t);
+    if (::close(fd) != 0 && rc == LSUCCESS) rc = LERR_FILE_WRITE;
     return rc;
 }
 
