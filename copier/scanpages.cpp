@@ -62,7 +62,10 @@ void PostSaving(PCSZ pszName, USHORT usSeconds, USHORT usPage)
     PostJobTextMsg(UM_SAVINGFILE, pszName, MPFROM2SHORT(usSeconds, usPage));
 }
 
-// Saves the page with the library; TRUE when it was written.
+// Saves the page with the library; TRUE when it was written.  A write that
+// failed means the disk filled during the save (the library leaves no part
+// of the file): that ends the job with the disk-full box, whatever the
+// destination, since every later page would meet the same disk.
 BOOL SavePage(JOBATTR *pja, PCSZ pszName, LONG lFormat, BOOL fPageFile)
 {
     USHORT usPage = pja->fMultiPageFile ? usAppendPage : 0;
@@ -71,10 +74,14 @@ BOOL SavePage(JOBATTR *pja, PCSZ pszName, LONG lFormat, BOOL fPageFile)
     L_INT nResult = L_SaveBitmap(pszName, pScanBitmap, lFormat, pja->usBitsPerPixel, pja->usQuality);
     ULONG ulSeconds = SecondsNow() - ulStart;
     BOOL fSaved = fPageFile ? nResult == LSUCCESS : nResult >= LSUCCESS;
-    if (fSaved)
+    if (fSaved) {
         PostSaving(pszName, (USHORT)(ulSeconds ? ulSeconds : 1), usPage);
-    else
+    } else if (nResult == LERR_FILE_WRITE) {
+        PostJobError(ERR_DISKFULL, QueryFreeDiskSpace(pszName));
+        pja->fCancel = 1;
+    } else {
         ReportLeadError("L_SaveBitmap", nResult);
+    }
     return fSaved;
 }
 
@@ -365,6 +372,8 @@ void ScanPages(JOBATTR *pja)
                     --pja->cPages;
                     if (!pja->fSecondSides)
                         --pja->cFronts;
+                    if (pja->fCancel)
+                        break;
                 }
             } else if (pja->fPcl) {
                 if (WritePclPage(pja, szName) != 0) {

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace imaging {
 
@@ -142,6 +145,77 @@ L_INT Identify(const std::string &hostPath, const char *programPath, Identified 
     return LSUCCESS;
 }
 
+// ---- replacing a file only with a whole one --------------------------------
+
+std::atomic<unsigned> gTempCount{0};
+
+// A hidden name in the target's own folder, so that the rename stays on one
+// file system.
+std::string TempBeside(const std::string &target)
+{
+    size_t slash = target.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++gTempCount) + ".qmsave";
+}
+
+L_INT WriteAll(int fd, const uint8_t *p, size_t n)
+{
+    while (n) {
+        ssize_t k = ::write(fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return LERR_FILE_WRITE;
+        p += k;
+        n -= size_t(k);
+    }
+    return LSUCCESS;
+}
+
+L_INT CopyFileInto(const std::string &from, int fd)
+{
+    FilePtr in(std::fopen(from.c_str(), "rb"));
+    if (!in) return LERR_FILE_OPEN;
+    std::vector<uint8_t> chunk(1 << 16);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) {
+        L_INT rc = WriteAll(fd, chunk.data(), n);
+        if (rc != LSUCCESS) return rc;
+    }
+    return std::ferror(in.get()) ? LERR_FILE_READ : LSUCCESS;
+}
+
+// The codec writes a new file beside the target (for an appended page: a
+// copy of the target with the page added), which replaces the target only
+// when every write, flush and close succeeded.  A full disk leaves the old
+// file as it was, or no file, and never a part of one.
+L_INT SaveReplacing(SaveFn save, SaveRequest req)
+{
+    std::string target = req.path;
+    std::error_code ec;
+    // A symbolic link stays and names the new file.
+    if (std::filesystem::is_symlink(target, ec)) {
+        std::filesystem::path real = std::filesystem::weakly_canonical(target, ec);
+        if (!ec) target = real.string();
+    }
+    struct stat st;
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return LERR_FILE_OPEN;
+    std::string tmp = TempBeside(target);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? LERR_FILE_WRITE : LERR_FILE_OPEN;
+    L_INT rc = LSUCCESS;
+    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) rc = LERR_FILE_OPEN;
+    if (rc == LSUCCESS && req.append) rc = CopyFileInto(target, fd);
+    if (::close(fd) != 0 && rc == LSUCCESS) rc = LERR_FILE_WRITE;
+    if (rc == LSUCCESS) {
+        req.path = tmp;
+        rc = save(req);
+    }
+    if (rc == LSUCCESS && ::rename(tmp.c_str(), target.c_str()) != 0) rc = LERR_FILE_WRITE;
+    if (rc != LSUCCESS) ::unlink(tmp.c_str());
+    return rc;
+}
+
 // The load page: 0 and the page-count query mean page 1.
 L_INT LoadPage(L_INT page)
 {
@@ -231,7 +305,7 @@ L_INT L_SaveBitmap(const char *pszFile, IMGBITMAP *pBitmap, L_INT nFormat, L_INT
     bool append = row->multipage && page >= 2 && page < PAGE_QUERY_COUNT && ::stat(host.c_str(), &st) == 0;
     IMGFILEOPTIONS options = ThreadOptions();
     SaveRequest req{host, out, nFormat, nQuality, append, &options};
-    return row->save(req);
+    return SaveReplacing(row->save, req);
 }
 
 L_INT L_FileInfo(const char *pszFile, IMGFILEINFO *pInfo)

@@ -1,5 +1,6 @@
 // The save-table formats that ImageMagick writes (CALS, PICT, PSD, Sun
 // raster, Targa), and every other raster format it reads.  Only the coders in kReadable are accepted on load.
+#include "imaging/byteio.h"
 #include "imaging/codec.h"
 
 #include <Magick++.h>
@@ -196,11 +197,13 @@ L_INT SaveMagick(const SaveRequest &req)
     InitMagick();
     const char *coder = CoderFor(req.format);
     if (!coder) return LERR_FORMAT_NOT_AVAILABLE;
+    // Encoded in memory and written here: the coders do not all check
+    // their writes.
+    Magick::Blob blob;
     try {
-        std::list<Magick::Image> frames;
-        frames.push_back(ToMagick(*req.image, req.format));
+        Magick::Image m = ToMagick(*req.image, req.format);
         try {
-            Magick::writeImages(frames.begin(), frames.end(), std::string(coder) + ":" + req.path, false);
+            m.write(&blob, coder);
         } catch (const Magick::Warning &) {
         }
     } catch (const std::bad_alloc &) {
@@ -208,7 +211,11 @@ L_INT SaveMagick(const SaveRequest &req)
     } catch (const std::exception &) {
         return LERR_FILE_WRITE;
     }
-    return LSUCCESS;
+    if (blob.length() == 0) return LERR_FILE_WRITE;
+    FilePtr f(std::fopen(req.path.c_str(), "wb"));
+    if (!f) return LERR_FILE_OPEN;
+    L_INT rc = std::fwrite(blob.data(), 1, blob.length(), f.get()) == blob.length() ? LSUCCESS : LERR_FILE_WRITE;
+    return CloseWritten(f, rc);
 }
 
 }  // namespace imaging

@@ -1,12 +1,15 @@
 // TIFF through libtiff: uncompressed, PackBits, LZW, CCITT RLE/G3/G4 and
 // JPEG-in-TIFF, with true multipage append; headerless raw fax data is read
 // by wrapping it in a TIFF directory in memory.
+#include "imaging/byteio.h"
 #include "imaging/codec.h"
 
 #include <tiffio.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 #include <algorithm>
 #include <vector>
 
@@ -46,6 +49,12 @@ bool Darker(const L_RGBQUAD &a, const L_RGBQUAD &b)
     return int(a.rgbRed) + a.rgbGreen + a.rgbBlue < int(b.rgbRed) + b.rgbGreen + b.rgbBlue;
 }
 
+bool IsBlackWhite(const L_RGBQUAD &black, const L_RGBQUAD &white)
+{
+    return black.rgbRed == 0 && black.rgbGreen == 0 && black.rgbBlue == 0 && white.rgbRed == 255 &&
+           white.rgbGreen == 255 && white.rgbBlue == 255;
+}
+
 L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
 {
     const Image &img = *req.image;
@@ -71,7 +80,9 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    bool invert = false;
+    bool ccitt = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+                 compression == COMPRESSION_CCITTFAX4;
+    bool ink = false;  // rows written as 1 = black
     std::vector<uint16_t> map[3];
     if (img.bpp == 24) {
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
@@ -90,16 +101,17 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
         int n = 1 << img.bpp;
         bool ramp = IsGreyPalette(img);
         for (int i = 1; i < n && ramp; ++i) ramp = !Darker(img.palette[i], img.palette[i - 1]);
-        if (img.bpp == 1 && IsGreyPalette(img)) {
-            // Fax readers expect MinIsWhite; the bits stay as they are.
-            invert = Darker(img.palette[1], img.palette[0]);
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, invert ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+        if (img.bpp == 1 && ccitt) {
+            // Fax data is MinIsWhite: 1 is ink, whichever entry the bitmap
+            // gives to black.
+            ink = true;
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        } else if (img.bpp == 1 && IsBlackWhite(img.palette[0], img.palette[1])) {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        } else if (img.bpp == 1 && IsBlackWhite(img.palette[1], img.palette[0])) {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
         } else if (ramp && img.bpp > 1) {
             TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        } else if (img.bpp == 1 && compression != COMPRESSION_NONE && compression != COMPRESSION_LZW &&
-                   compression != COMPRESSION_PACKBITS) {
-            invert = Darker(img.palette[1], img.palette[0]);
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, invert ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
         } else {
             for (auto &m : map) m.assign(size_t(n), 0);
             for (int i = 0; i < n; ++i) {
@@ -125,6 +137,8 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
     std::vector<uint8_t> row(size_t(img.stride));
+    int fill = -1;
+    uint8_t mask = ink ? InkMask(img, &fill) : 0;
     for (L_INT y = 0; y < img.height; ++y) {
         const uint8_t *src = img.Row(y);
         if (img.bpp == 24) {
@@ -133,8 +147,8 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
                 row[3 * x + 1] = src[3 * x + 1];
                 row[3 * x + 2] = src[3 * x];
             }
-        } else if (invert) {
-            for (L_INT i = 0; i < img.stride; ++i) row[i] = uint8_t(~src[i]);
+        } else if (ink) {
+            InkRow(img, y, mask, fill, row.data());
         } else {
             std::memcpy(row.data(), src, row.size());
         }
@@ -289,11 +303,19 @@ L_INT SaveTiff(const SaveRequest &req)
         if (rc != LSUCCESS) return rc;
         r.image = &wide;
     }
-    TiffPtr t(Open(r.path, r.append ? "a" : "w"));
-    if (!t) return req.append ? LERR_INVALID_FORMAT : LERR_FILE_OPEN;
-    L_INT rc = WriteDirectory(t.get(), r);
-    TIFF *raw = t.release();
-    TIFFClose(raw);
+    // The descriptor stays ours, so that its close is checked too.
+    int fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (r.append ? 0 : O_TRUNC), 0666);
+    if (fd < 0) return LERR_FILE_OPEN;
+    OpenOptions o;
+    TIFF *t = TIFFFdOpenExt(fd, r.path.c_str(), r.append ? "a" : "w", o.opts);
+    if (!t) {
+        ::close(fd);
+        return req.append ? LERR_INVALID_FORMAT : LERR_FILE_OPEN;
+    }
+    L_INT rc = WriteDirectory(t, r);
+    if (rc == LSUCCESS && !TIFFFlush(t)) rc = LERR_FILE_WRITE;
+    TIFFCleanup(t);
+    if (::close(fd) != 0 && rc == LSUCCESS) rc = LERR_FILE_WRITE;
     return rc;
 }
 

@@ -1,6 +1,7 @@
 // The save-format table, the "Select Filename & Format" dialog and the save
 // of pages through the table's format numbers.
 #include "copier_fixture.h"
+#include "../support/outside_reader.h"
 #include "../support/pixels.h"
 
 #include "copier/copier.h"
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -392,6 +394,68 @@ TEST_F(SaveFormatFiles, EveryRowAndDepthThroughTheSavePath)
             L_FreeBitmap(&back);
         }
     }
+}
+
+// A 1-bit page reads back as the same page, in our loader and in another
+// program, whichever palette entry holds black.
+TEST_F(SaveFormatFiles, OneBitRowsReadTheSameInAnOutsideReader)
+{
+    // The reader of each row that holds 1 bit; nullptr: none here reads the
+    // format right.  For the OS/2 2.x bitmap (64-byte header, 32-bit fields,
+    // 4-byte colour entries) netpbm 11.1 reads 16-bit fields ("height is
+    // zero") and ImageMagick 6.9.11 3-byte colour entries; its layout is
+    // checked in the imaging tests.  Nothing reads MSP.
+    const std::map<LONG, const char *> readers = {
+        {74, nullptr},    {6, "bmptopnm"},   {14, "bmptopnm"},  {50, "convert"},   {25, "tifftopnm"},
+        {27, "tifftopnm"},  {28, "tifftopnm"}, {29, "tifftopnm"}, {52, "gemtopnm"},  {51, "macptopbm"},
+        {53, nullptr},      {56, "convert"},   {1, "pcxtoppm"},   {75, "pngtopnm"},  {76, "convert"},
+        {55, "rasttopnm"},  {3, "tifftopnm"},  {17, "tifftopnm"}, {54, "convert"},
+    };
+    const L_RGBQUAD black = {0, 0, 0, 0}, white = {255, 255, 255, 0};
+    int cRead = 0;
+    for (ULONG r = 0; r < CSAVEFORMATS; ++r) {
+        const SAVEFORMAT &row = aSaveFormats[r];
+        if (!(row.usBppMask & BPPMASK_1) || row.lFormat == SAVEFMT_PCL || Unavailable().count(row.lFormat))
+            continue;
+        SCOPED_TRACE(row.szName);
+        auto it = readers.find(row.lFormat);
+        ASSERT_NE(it, readers.end()) << "a 1-bit row without a reader named here";
+        for (bool fBlackFirst : {true, false}) {
+            SCOPED_TRACE(fBlackFirst ? "palette black, white" : "palette white, black");
+            IMGBITMAP src;
+            MakePage(&src, 1, 45, 19, 3);
+            L_RGBQUAD pal[2] = {fBlackFirst ? black : white, fBlackFirst ? white : black};
+            L_PutBitmapColors(&src, 0, 2, pal);
+            // A solid black band, as a scanned black page gives.
+            std::vector<L_UCHAR> ink(6, L_UCHAR(fBlackFirst ? 0x00 : 0xFF));
+            for (int y = 0; y < 4; ++y)
+                L_PutBitmapRow(&src, ink.data(), y, 6);
+            std::string name = std::string("ob") + std::to_string(r) + (fBlackFirst ? "b" : "w") + "." + row.szExt;
+            ASSERT_EQ(SaveImagePage(("C:\\" + name).c_str(), &src, row.lFormat, 1, 20, 0), LSUCCESS);
+            const bool fPage = row.lFormat == LFMT_MAC;
+            IMGBITMAP back;
+            ASSERT_EQ(L_LoadFile(("C:\\" + name).c_str(), &back, 0, ORDER_BGR, LOADFILE_ALLOCATE | LOADFILE_STORE,
+                                 nullptr, nullptr), LSUCCESS);
+            EXPECT_TRUE(Near(&src, &back, 0, fPage));
+            L_FreeBitmap(&back);
+            if (it->second && HaveTool(it->second)) {
+                PnmPicture pic = ReadWithTool(it->second, scratch->File(name));
+                ASSERT_EQ(pic.error, "") << it->second;
+                ASSERT_EQ(pic.width, fPage ? 576 : 45);
+                ASSERT_EQ(pic.height, fPage ? 720 : 19);
+                int cBad = 0;
+                for (int y = 0; y < 19; ++y)
+                    for (int x = 0; x < 45; ++x)
+                        if (pic.At(x, y) != PixelRGB(&src, x, y) && ++cBad <= 3)
+                            ADD_FAILURE() << it->second << " at " << x << "," << y << std::hex << ": "
+                                          << pic.At(x, y) << " for " << PixelRGB(&src, x, y);
+                ++cRead;
+            }
+            L_FreeBitmap(&src);
+        }
+    }
+    if (cRead == 0)
+        GTEST_SKIP() << "neither netpbm nor ImageMagick is installed";
 }
 
 TEST_F(SaveFormatFiles, MultipageRowsAppendAndOverwriteReplaces)

@@ -17,6 +17,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/mount.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -303,6 +306,91 @@ TEST_F(ScanPass, StopMidPageWritesNothingAndClosesTheDevice)
     auto t = scanner::LastTranscript("SCTEST");
     EXPECT_EQ(t.entries.back().kind, scanner::TranscriptEntry::Close);
     EXPECT_EQ(t.Writes().back(), ESC + "E");
+}
+
+// A disk that fills while a page is saved (the free-space check before the
+// sheet passed): the job ends failed with the disk-full box, and neither a
+// part of the page nor a change to the file appended to stays behind.
+TEST_F(ScanPass, DiskFullDuringTheSaveEndsTheJob)
+{
+    struct Case {
+        const char *name;
+        USHORT usBits;       // 4-bit pages go into TIFF as 8 bits: twice the need
+        unsigned cKBytes;    // size of drive C
+        int cxExisting;      // side of the multipage TIFF already there, 0: none
+    } cases[] = {
+        {"new file", 4, 700, 0},
+        // The page fits, the old pages written again beside them do not.
+        {"append to a multipage TIFF", 1, 428, 1400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        posted.clear();
+        usAppendPage = 0;
+        fs::path drive = fs::path(dir.Path()) / "C";
+        fs::create_directories(drive);
+        std::string size = "size=" + std::to_string(c.cKBytes) + "k";
+        if (::mount("tmpfs", drive.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here";
+        struct Unmount {
+            fs::path p;
+            ~Unmount()
+            {
+                dos::test::ResetDriveState();
+                ::umount(p.c_str());
+            }
+        } unmount{drive};
+        dos::test::SetDriveMap({{'C', drive.string()}}, 'C');
+        std::string before;
+        if (c.cxExisting) {
+            IMGBITMAP page;
+            ASSERT_EQ(L_CreateBitmap(&page, TYPE_CONV, c.cxExisting, c.cxExisting, 1, ORDER_RGB, nullptr, 0), 1);
+            std::mt19937 rng(5);
+            std::vector<L_UCHAR> row(size_t(c.cxExisting) / 8);
+            for (int y = 0; y < c.cxExisting; ++y) {
+                for (L_UCHAR &b : row) b = L_UCHAR(rng());
+                L_PutBitmapRow(&page, row.data(), y, (L_INT)row.size());
+            }
+            ASSERT_EQ(L_SaveBitmap("C:\\SCANS.TIF", &page, LFMT_TIF, 1, 0), 1);
+            L_FreeBitmap(&page);
+            std::ifstream in(drive / "SCANS.TIF", std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        JOBATTR ja = CopyJob(100);
+        ja.chOutput = JOBOUT_FILE;
+        ja.usCommand = CMD_SCANTOFILE;
+        ja.usFormat = LFMT_TIF;
+        ja.usBitsPerPixel = c.usBits;
+        ja.usDataType = c.usBits == 1 ? 0 : 4;
+        ja.fAppend = ja.fMultiPageFile = c.cxExisting ? 1 : 0;
+        strcpy(ja.szCurFile, "C:\\SCANS.TIF");
+        Run(ja);
+        EXPECT_EQ(Status(), SD_CANCELLED);
+        auto errors = Of(UM_JOBERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(SHORT1FROMMP((MPARAM)(uintptr_t)errors[0]->mp1), ERR_DISKFULL);
+        CHAR szText[ERRORTEXT_SIZE], szCaption[64];
+        ULONG flStyle = 0;
+        QueryErrorBox(ERR_DISKFULL, (MPARAM)(uintptr_t)errors[0]->mp2, szText, sizeof szText, szCaption,
+                      sizeof szCaption, &flStyle);
+        EXPECT_STREQ(szCaption, "DISK ALMOST FULL");
+        EXPECT_EQ(std::string(szText), "Current drive has only " + std::to_string(errors[0]->mp2) +
+                                           " bytes free.  Not enough space for temporary files.  "
+                                           "Delete files or change drive.");
+        EXPECT_GT(errors[0]->mp2, 0u);
+        // "Saving as" came once, its completion never.
+        EXPECT_EQ(Of(UM_SAVINGFILE).size(), 1u);
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(drive))
+            names.push_back(e.path().filename().string());
+        if (c.cxExisting) {
+            EXPECT_EQ(names, std::vector<std::string>{"SCANS.TIF"});
+            std::ifstream in(drive / "SCANS.TIF", std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == before) << "the TIFF changed";
+        } else {
+            EXPECT_TRUE(names.empty()) << names.front();
+        }
+    }
 }
 
 TEST_F(ScanPass, ShortAndEndlessPagesKeepTheReportedHeight)

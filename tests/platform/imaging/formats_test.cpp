@@ -143,3 +143,92 @@ TEST(ImagingFiles, DamagedFilesFailCleanly)
     }
     L_FreeBitmap(&src);
 }
+
+namespace {
+
+uint32_t Le(const std::vector<uint8_t> &b, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + size_t(i)];
+    return v;
+}
+
+// An OS/2 2.x bitmap read by the layout of BITMAPFILEHEADER2 and
+// BITMAPINFOHEADER2: 32-bit cx and cy, RGB2 colour entries of four bytes,
+// uncompressed rows bottom-up.
+PnmPicture ReadOs2v2ByItsDefinition(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    PnmPicture pic;
+    if (b.size() < 78 || b[0] != 'B' || b[1] != 'M' || Le(b, 14, 4) != 64) {
+        pic.error = "not a BITMAPINFOHEADER2 of 64 bytes";
+        return pic;
+    }
+    uint32_t offBits = Le(b, 10, 4), cx = Le(b, 18, 4), cy = Le(b, 22, 4);
+    uint32_t planes = Le(b, 26, 2), bits = Le(b, 28, 2), compression = Le(b, 30, 4), used = Le(b, 46, 4);
+    if (planes != 1 || compression != 0 || Le(b, 70, 4) != 0 /* ulColorEncoding RGB */ ||
+        Le(b, 58, 2) != 0 /* usRecording bottom-up */) {
+        pic.error = "fields outside what this reader knows";
+        return pic;
+    }
+    uint32_t entries = bits <= 8 ? (used ? used : 1u << bits) : 0;
+    size_t stride = (size_t(cx) * bits + 31) / 32 * 4;
+    if (offBits < 78 + 4 * entries || b.size() < offBits + stride * cy) {
+        pic.error = "table or rows cut short";
+        return pic;
+    }
+    pic.width = int(cx);
+    pic.height = int(cy);
+    pic.rgb.resize(size_t(cx) * cy);
+    auto entry = [&](uint32_t i) { return Le(b, 78 + 4 * size_t(i), 3); };  // B, G, R -> 0xRRGGBB
+    for (uint32_t y = 0; y < cy; ++y) {
+        size_t row = offBits + stride * (cy - 1 - y);
+        for (uint32_t x = 0; x < cx; ++x) {
+            uint32_t c;
+            if (bits == 24) c = Le(b, row + 3 * size_t(x), 3);
+            else if (bits == 8) c = entry(b[row + x]);
+            else if (bits == 4) c = entry((b[row + x / 2] >> (x % 2 ? 0 : 4)) & 15);
+            else c = entry((b[row + x / 8] >> (7 - x % 8)) & 1);
+            pic.rgb[size_t(y) * cx + x] = c;
+        }
+    }
+    return pic;
+}
+
+}  // namespace
+
+// Other readers see our pixels at every depth.  netpbm 11.1's bmptopnm
+// takes the 64-byte OS/2 2.x header for one with 16-bit fields ("says height
+// is zero") and ImageMagick 6.9.11 reads its colour table as 3-byte entries:
+// the OS/2 2.x file is read here by the layout that defines it.
+TEST(ImagingBmp, OtherReadersSeeEveryDepth)
+{
+    const bool haveNetpbm = HaveTool("bmptopnm");
+    for (const BmpCase &c : kBmpCases) {
+        if (c.format != LFMT_OS2_2 && !haveNetpbm) continue;
+        for (int bpp : {1, 4, 8, 24}) {
+            SCOPED_TRACE(testing::Message() << "format " << c.format << " bpp " << bpp);
+            IMGBITMAP src;
+            ASSERT_EQ(L_CreateBitmap(&src, TYPE_CONV, 37, 9, bpp, ORDER_BGR, nullptr, 0), 1);
+            FillPattern(&src);
+            if (bpp == 1) {
+                L_RGBQUAD pal[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+                L_PutBitmapColors(&src, 0, 2, pal);
+            }
+            std::string path = TestOut("bmpout_" + std::to_string(c.format) + "_" + std::to_string(bpp) + ".bmp");
+            ASSERT_EQ(L_SaveBitmap(path.c_str(), &src, c.format, bpp, 0), 1);
+            PnmPicture pic = c.format == LFMT_OS2_2 ? ReadOs2v2ByItsDefinition(path) : ReadWithTool("bmptopnm", path);
+            ASSERT_EQ(pic.error, "");
+            ASSERT_EQ(pic.width, 37);
+            ASSERT_EQ(pic.height, 9);
+            int bad = 0;
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 37; ++x)
+                    if (pic.At(x, y) != PixelRGB(&src, x, y) && ++bad <= 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << pic.At(x, y) << " for "
+                                      << PixelRGB(&src, x, y);
+            L_FreeBitmap(&src);
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../../support/outside_reader.h"
 #include "../../support/pixels.h"
 #include "imaging/l_lib.h"
 
@@ -46,20 +47,4 @@ inline void ExpectLoadRefused(const std::string &path)
     L_FileInfo(path.c_str(), &fi);
     EXPECT_LT(L_LoadFile(path.c_str(), &bmp, 0, 0, 3, nullptr, nullptr), 0);
     EXPECT_FALSE(bmp.bFlags & BMF_ALLOCATED);
-}
-
-inline std::string RunTool(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
-
-inline bool HaveTool(const char *name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
