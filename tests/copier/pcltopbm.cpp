@@ -22,15 +22,20 @@ int main(int argc, char **argv) {
     bytes << in.rdbuf();
     PclDocument doc = DecodePcl(bytes.str(), false);
     if (!doc.error.empty()) std::fprintf(stderr, "%s: %s\n", argv[1], doc.error.c_str());
-    int n = 0;
+    // A sheet ejected without raster (the blank back of an odd page) is
+    // written white, as large as the sheet before it (else Letter at 300 dpi).
+    int n = 0, width = 2550, height = 3300;
     for (const PclSheet &sheet : doc.sheets) {
-        if (sheet.width <= 0 || sheet.height <= 0) continue;
+        if (sheet.width > 0 && sheet.height > 0) {
+            width = sheet.width;
+            height = sheet.height;
+        }
         std::string name = std::string(argv[2]) + "-" + std::to_string(++n) + ".pbm";
         std::ofstream out(name, std::ios::binary);
-        out << "P4\n" << sheet.width << " " << sheet.height << "\n";
-        const size_t rowBytes = (size_t(sheet.width) + 7) / 8;
+        out << "P4\n" << width << " " << height << "\n";
+        const size_t rowBytes = (size_t(width) + 7) / 8;
         std::string blank(rowBytes, '\0');
-        for (int y = 0; y < sheet.height; ++y) {
+        for (int y = 0; y < height; ++y) {
             if (size_t(y) < sheet.rows.size() && sheet.rows[y].size() >= rowBytes)
                 out.write(reinterpret_cast<const char *>(sheet.rows[y].data()), std::streamsize(rowBytes));
             else
@@ -40,11 +45,14 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], name.c_str());
             return 1;
         }
-        std::printf("%s  %dx%d at %d dpi, %d %s\n", name.c_str(), sheet.width, sheet.height, sheet.resolution,
-                    sheet.copies, sheet.copies == 1 ? "copy" : "copies");
+        if (sheet.rows.empty())
+            std::printf("%s  blank sheet\n", name.c_str());
+        else
+            std::printf("%s  %dx%d at %d dpi, %d %s\n", name.c_str(), sheet.width, sheet.height, sheet.resolution,
+                        sheet.copies, sheet.copies == 1 ? "copy" : "copies");
     }
     if (n == 0) {
-        std::fprintf(stderr, "%s: no raster page in %s\n", argv[0], argv[1]);
+        std::fprintf(stderr, "%s: no page in %s\n", argv[0], argv[1]);
         return 1;
     }
     return 0;
