@@ -1,5 +1,6 @@
 // The scan thread: opens and programs the scanner with SCL commands, runs
 // the page loop and reports the end of the pass.
+#include "copier/print.h"
 #include "copier/scan.h"
 
 #include "copier/copier.h"
@@ -328,6 +329,11 @@ void ScanThread(ULONG_PTR ulJob)
             memcpy(pjaPending, pja, sizeof(JOBATTR));
         }
     }
+
+    // A copy or fax whose pass failed or was stopped prints nothing: the page
+    // files of this pass and of the job's earlier passes go now.
+    if (pja->fCancel && (pja->chOutput == JOBOUT_PRINT || pja->chOutput == JOBOUT_FAX))
+        DeleteTempFiles((USHORT)(2 * (pja->cPages + 1)));
 
     SHORT sStatus = PassStatus(pja);
     USHORT usResult = 0;

@@ -1,6 +1,7 @@
 // The main dialog's handling of the workers' reports and of the end of a
 // scan pass.
 #include "copier/job.h"
+#include "copier/print.h"
 #include "copier/scan.h"
 #include "copier/workermsg.h"
 
@@ -173,7 +174,10 @@ static void AskNextPage(HWND hwnd)
 void HandleScanDone(HWND hwnd, USHORT usCount, SHORT sStatus)
 {
     if (sStatus == SD_CANCELLED || fAbort) {
-        // A stopped pass may have left the job of its earlier passes.
+        // A stopped pass may have left the job of its earlier passes, and a
+        // pass that ended just as Stop came its page files.
+        if (pjaPending && (pjaPending->chOutput == JOBOUT_PRINT || pjaPending->chOutput == JOBOUT_FAX))
+            DeleteTempFiles((USHORT)(2 * (pjaPending->cPages + 1)));
         DropPending();
         WinPostMsg(hwnd, UM_JOBENDED, MPFROMLONG(settingsLive.fMiniWindow), MPVOID);
         return;

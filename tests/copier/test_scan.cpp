@@ -35,7 +35,7 @@ const std::string ESC = "\x1b";
 const std::map<std::string, std::string> kFaultDevices = {
     {"SCWRITE3", "write-refused=3"},  {"SCWRITE1", "write-refused=1"}, {"SCREAD1", "read-fails=1"},
     {"SCREAD4", "read-fails=4"},      {"SCZLINES", "zero-lines=1"},    {"SCZBYTES", "zero-bytes=1"},
-    {"SCSLOW3", "slow-reset=3000"},   {"SCSLOW2", "slow-reset=2000"},  {"SCJAM", "jam=1"},
+    {"SCSLOW3", "slow-reset=3000"},   {"SCSLOW2", "slow-reset=2000"},  {"SCJAM", "jam=1"}, {"SCJAM3", "jam=3"}, {"SCJAM4", "jam=4"},
     {"SCDISC", "disconnect=5"},       {"SCCLOSE", "close-fails=1"},    {"SCEARLY", "early-end=7"},
     {"SCENDLESS", "endless=1"},       {"SCSHORT", "short-reply=6"},
 };
@@ -276,9 +276,6 @@ TEST_F(ScanPass, TwoSidedNumbersFrontsUpAndBacksDown)
     ASSERT_TRUE(scanner::LoadFeeder("SCTEST", 4));  // one back too many
     posted.clear();
     Run(second);
-    for (const char *name : {"Quill001.TMP", "Quill002.TMP", "Quill003.TMP", "Quill004.TMP", "Quill005.TMP",
-                             "Quill006.TMP"})
-        EXPECT_TRUE(dir.Exists(name)) << name;
     std::vector<std::string> saved;
     for (const Posted *p : Of(UM_SAVINGFILE))
         if (SHORT1FROMMP((MPARAM)(uintptr_t)p->mp2) == 0)
@@ -288,6 +285,51 @@ TEST_F(ScanPass, TwoSidedNumbersFrontsUpAndBacksDown)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(SHORT1FROMMP((MPARAM)(uintptr_t)errors[0]->mp1), ERR_PAGEMISCOUNT);
     EXPECT_EQ(Status(), SD_CANCELLED);
+    // The job ends there: none of its page files stays behind.
+    for (int i = 1; i <= 8; ++i) {
+        char name[16];
+        snprintf(name, sizeof(name), "Quill%03d.TMP", i);
+        EXPECT_FALSE(dir.Exists(name)) << name;
+    }
+}
+
+// A copy or fax pass that ends stopped or failed prints nothing, so it
+// removes the page files it and the job's earlier passes wrote.
+TEST_F(ScanPass, AStoppedOrFailedPassLeavesNoPageFiles)
+{
+    auto expectNoPageFiles = [this] {
+        for (int i = 1; i <= 8; ++i) {
+            char name[16];
+            snprintf(name, sizeof(name), "Quill%03d.TMP", i);
+            EXPECT_FALSE(dir.Exists(name)) << name;
+        }
+    };
+    {
+        SCOPED_TRACE("the feeder jams on the third sheet");
+        ASSERT_TRUE(scanner::LoadFeeder("SCJAM3", 3));
+        JOBATTR ja = CopyJob(75);
+        Run(ja, "SCJAM3");
+        EXPECT_EQ(Status(), SD_CANCELLED);
+        EXPECT_EQ(Count(UM_PAGESCANNED), 2u);
+        expectNoPageFiles();
+    }
+    {
+        SCOPED_TRACE("the feeder jams in the second sides' pass");
+        ASSERT_TRUE(scanner::LoadFeeder("SCJAM4", 3));  // sheets 1 to 3 pass, the 4th fed jams
+        JOBATTR ja = CopyJob(75);
+        ja.fTwoSidedScan = 1;
+        posted.clear();
+        Run(ja, "SCJAM4");
+        ASSERT_EQ(Status(), SD_TWOSIDED);
+        ASSERT_TRUE(dir.Exists("Quill005.TMP"));
+        JOBATTR second = *pjaPending;
+        second.fSecondSides = 1;
+        ASSERT_TRUE(scanner::LoadFeeder("SCJAM4", 3));
+        posted.clear();
+        Run(second, "SCJAM4");
+        EXPECT_EQ(Status(), SD_CANCELLED);
+        expectNoPageFiles();
+    }
 }
 
 TEST_F(ScanPass, StopMidPageWritesNothingAndClosesTheDevice)
