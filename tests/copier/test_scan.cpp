@@ -237,6 +237,34 @@ TEST_F(ScanPass, NoDeviceOpensReportsTheLastReturnCode)
     EXPECT_EQ(Of(UM_SCANDONE)[0]->mp1, 0u);
 }
 
+TEST_F(ScanPass, RefusedSaveReportsTheLibrarysReason)
+{
+    struct Case {
+        const char *name;
+        USHORT usFormat;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"C:\\SCAN.CMP", LFMT_CMP,
+         "L_SaveBitmap function failed.\nReturn code = -16.\nNot available for this file format."},
+        {"C:\\NO\\SUCH\\FOLDER\\SCAN.TIF", LFMT_TIF,
+         "L_SaveBitmap function failed.\nReturn code = -8.\nInvalid filename specified."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        posted.clear();
+        JOBATTR ja = CopyJob(75);
+        ja.chOutput = JOBOUT_FILE;
+        ja.usFormat = c.usFormat;
+        snprintf(ja.szCurFile, sizeof ja.szCurFile, "%s", c.name);
+        Run(ja);
+        auto errors = Of(UM_JOBERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(SHORT1FROMMP((MPARAM)(uintptr_t)errors[0]->mp1), ERR_IMAGELIB);
+        EXPECT_EQ(errors[0]->text, c.text);
+    }
+}
+
 TEST_F(ScanPass, FeederOfThreeSheetsMakesThreePageFiles)
 {
     ASSERT_TRUE(scanner::LoadFeeder("SCTEST", 3));
