@@ -1,5 +1,5 @@
-// Setting up the main dialog from the settings, and the control state
-// shared by every Part that switches the dialog between idle and busy.
+// Setting up the main dialog from the settings, and the control state that
+// every job start and job end switches between idle and busy.
 #include "copier/copier.h"
 #include "copier/mainctl.h"
 #include "copier/minidlg.h"
