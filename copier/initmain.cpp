@@ -47,6 +47,9 @@ static void ShowWelcomeOnce(void)
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, szWelcome, "Welcome to Quillmar/2!", 0,
                   MB_OK | MB_NOICON | MB_MOVEABLE);
     settingsLive.fFirstRun = 0;
+    // The saved defaults are what Reset brings back and OK All Jobs may
+    // write again: the welcome has been shown for them too.
+    settingsSaved.fFirstRun = 0;
     SaveSettings(HWND_DESKTOP, &settingsLive);
 }
 
