@@ -10,6 +10,7 @@
 #include "copier/messages.h"
 #include "copier/scan.h"
 #include "copier/settings.h"
+#include "dos/config.h"
 #include "dos/device.h"
 #include "dos/dos_test.h"
 #include "pm/pm_test.h"
@@ -262,6 +263,47 @@ TEST_F(ScanPass, RefusedSaveReportsTheLibrarysReason)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(SHORT1FROMMP((MPARAM)(uintptr_t)errors[0]->mp1), ERR_IMAGELIB);
         EXPECT_EQ(errors[0]->text, c.text);
+    }
+}
+
+// The program's own scanners, as a platform configuration file names them:
+// a named scanner that cannot be opened never turns into the simulator
+// unless the file lists the simulator itself.
+TEST_F(ScanPass, AConfiguredScannerThatCannotOpenIsNotReplacedByTheSimulator)
+{
+    struct Case {
+        const char *what;
+        const char *conf;
+        SHORT status;
+        const char *scannerAfter;  // settings name after the pass
+    };
+    const Case cases[] = {
+        {"own [scanners] without HPDEMO", "[scanners]\nSCAN2 = simulator:fault.missing=1\n", SD_CANCELLED, "SCAN2"},
+        {"own [scanners] that lists HPDEMO",
+         "[scanners]\nSCAN2 = simulator:fault.missing=1\nHPDEMO = simulator\n", SD_PRINT, "HPDEMO"},
+        {"no [scanners]: the embedded HPDEMO", "[simulator]\ndpi = 300\n", SD_PRINT, "HPDEMO"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        posted.clear();
+        dir.Write("platform.conf", c.conf);
+        dos::LoadConfigFrom(dir.File("platform.conf"));
+        Run(CopyJob(75), "SCAN2");
+        dos::ResetConfigForTests();
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_STREQ(settingsLive.szScanner, c.scannerAfter);
+        auto errors = Of(UM_JOBERROR);
+        if (c.status == SD_CANCELLED) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(SHORT1FROMMP((MPARAM)(uintptr_t)errors[0]->mp1), ERR_SCANNEROPEN);
+            EXPECT_TRUE(Of(UM_SAVINGFILE).empty()) << "no page was scanned";
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+        if (pjaPending) {
+            free(pjaPending);
+            pjaPending = nullptr;
+        }
     }
 }
 
