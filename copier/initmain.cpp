@@ -1,5 +1,5 @@
-// Setting up the main dialog from the settings, and the control state
-// shared by every Part that switches the dialog between idle and busy.
+// Setting up the main dialog from the settings, and the control state that
+// every job start and job end switches between idle and busy.
 #include "copier/copier.h"
 #include "copier/mainctl.h"
 #include "copier/minidlg.h"
@@ -47,6 +47,9 @@ static void ShowWelcomeOnce(void)
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, szWelcome, "Welcome to Quillmar/2!", 0,
                   MB_OK | MB_NOICON | MB_MOVEABLE);
     settingsLive.fFirstRun = 0;
+    // The saved defaults are what Reset brings back and OK All Jobs may
+    // write again: the welcome has been shown for them too.
+    settingsSaved.fFirstRun = 0;
     SaveSettings(HWND_DESKTOP, &settingsLive);
 }
 

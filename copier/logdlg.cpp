@@ -131,17 +131,23 @@ USHORT LogLineNumber(PCSZ pszLine)
     return us;
 }
 
-BOOL ReadLogLine(FILE *pf, std::string *pLine)
+BOOL ReadLogLine(FILE *pf, std::string *pLine, std::string *pEnd)
 {
     pLine->clear();
+    if (pEnd)
+        pEnd->clear();
     int ch = getc(pf);
     if (ch == EOF)
         return FALSE;
     for (; ch != EOF && ch != '\r' && ch != '\n'; ch = getc(pf))
         pLine->push_back((char)ch);
+    if (ch != EOF && pEnd)
+        pEnd->push_back((char)ch);
     if (ch == '\r') {
         int chNext = getc(pf);
-        if (chNext != '\n' && chNext != EOF)
+        if (chNext == '\n' && pEnd)
+            pEnd->push_back('\n');
+        else if (chNext != '\n' && chNext != EOF)
             ungetc(chNext, pf);
     }
     return TRUE;
@@ -185,6 +191,25 @@ void RunLogNoteDlg(HWND hwndOwner)
 
 // ---- View Log ---------------------------------------------------------------
 
+namespace {
+
+// The file lines behind a View Log list, kept with the dialog: a line
+// that still shows what it was filled with is written back byte for
+// byte, its own line end included.
+struct LOGLISTLINE {
+    std::string line;   // without its end
+    std::string end;    // CR LF, LF, CR, or nothing at the end of the file
+    std::string shown;  // the list text it was filled with
+};
+using LOGLISTLINES = std::vector<LOGLISTLINE>;
+
+LOGLISTLINES *ListLinesOf(HWND hwndDlg)
+{
+    return static_cast<LOGLISTLINES *>(WinQueryWindowPtr(hwndDlg, QWL_USER));
+}
+
+}  // namespace
+
 void FillLogList(HWND hwndDlg)
 {
     HWND hwndList = WinWindowFromID(hwndDlg, DID_LOGLIST);
@@ -197,14 +222,21 @@ void FillLogList(HWND hwndDlg)
         return;
     }
     WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
-    std::string line, display;
+    LOGLISTLINES *plines = ListLinesOf(hwndDlg);
+    if (!plines) {
+        plines = new LOGLISTLINES;
+        WinSetWindowPtr(hwndDlg, QWL_USER, plines);
+    }
+    plines->clear();
+    std::string line, end, display;
     SHORT iLast = LIT_NONE;
-    while (ReadLogLine(pf, &line)) {
+    while (ReadLogLine(pf, &line, &end)) {
         BOOL fTurned = LogDisplayForm(line, &display);
         SHORT i = SHORT1FROMMR(WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(display.c_str())));
         if (i < 0)
             break;
         WinSendMsg(hwndList, LM_SETITEMHANDLE, MPFROMSHORT(i), MPFROMLONG(fTurned ? LOGITEM_DISPLAY : LOGITEM_RAW));
+        plines->push_back({line, end, display});
         iLast = i;
     }
     fclose(pf);
@@ -264,12 +296,12 @@ BOOL SaveLogFromList(HWND hwndDlg)
     if (cItems < 0)
         cItems = 0;
     // Lines appended by jobs since the list was filled follow it.
-    std::vector<std::string> aTail;
+    std::string tail;
     if (FILE *pf = fopen(LOG_FILE, "rb")) {
-        std::string line;
-        for (LONG n = 0; ReadLogLine(pf, &line); ++n)
+        std::string line, end;
+        for (LONG n = 0; ReadLogLine(pf, &line, &end); ++n)
             if (n >= cItems)
-                aTail.push_back(line);
+                tail += line + end;
         fclose(pf);
     }
 
@@ -282,19 +314,24 @@ BOOL SaveLogFromList(HWND hwndDlg)
         return FALSE;
     }
     bool fOk = true;
+    const LOGLISTLINES *plines = ListLinesOf(hwndDlg);
     std::string line;
     for (SHORT i = 0; fOk && i < cItems; ++i) {
         std::string text = ListText(hwndList, i);
+        const LOGLISTLINE *pFiled = plines && (size_t)i < plines->size() ? &(*plines)[(size_t)i] : nullptr;
         ULONG ulHandle = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0));
-        if (ulHandle == LOGITEM_DISPLAY)
+        if (pFiled && text == pFiled->shown)
+            line = pFiled->line;
+        else if (ulHandle == LOGITEM_DISPLAY)
             LogFileLineOf(text, &line);
         else
             line = text;
-        // The log keeps the line end of the system it came from.
-        fOk = WriteText(hf, line + "\r\n");
+        // An edited line keeps the end it had; a line of unknown origin
+        // gets the log's own CR LF.
+        fOk = WriteText(hf, line + (pFiled ? pFiled->end : std::string("\r\n")));
     }
-    for (size_t k = 0; fOk && k < aTail.size(); ++k)
-        fOk = WriteText(hf, aTail[k] + "\r\n");
+    if (fOk && !tail.empty())
+        fOk = WriteText(hf, tail);
     if (DosClose(hf) != NO_ERROR)
         fOk = false;
     // DosCopy puts a whole file in place of the log or leaves it alone.
@@ -340,6 +377,8 @@ MRESULT EXPENTRY ViewLogDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_DESTROY:
         if (hwndLogList == WinWindowFromID(hwnd, DID_LOGLIST))
             hwndLogList = NULLHANDLE;
+        delete ListLinesOf(hwnd);
+        WinSetWindowPtr(hwnd, QWL_USER, nullptr);
         break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -63,6 +63,7 @@ BOOL LogDisplayForm(const std::string &line, std::string *pDisplay);
 void LogFileLineOf(const std::string &display, std::string *pLine);
 // The number at the start of a line, blanks before it skipped, to 16 bits.
 USHORT LogLineNumber(PCSZ pszLine);
-// Reads one line of any length; CR, LF or CR LF end it.  FALSE at the end
-// of the file.
-BOOL ReadLogLine(FILE *pf, std::string *pLine);
+// Reads one line of any length; CR, LF or CR LF end it, and that end goes
+// to *pEnd when asked for (empty for a last line without one).  FALSE at
+// the end of the file.
+BOOL ReadLogLine(FILE *pf, std::string *pLine, std::string *pEnd = nullptr);

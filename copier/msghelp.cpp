@@ -45,6 +45,10 @@ PSZ TruncateAtLastBackslash(PSZ pszDest, PCSZ pszPath)
         i--;
         while (szWork[i] != '\\' && i > 1)
             i--;
+        // A text without a backslash keeps its first character, a
+        // one-character one included.
+        if (i == 0 && szWork[0] != '\\')
+            i = 1;
         szWork[i] = '\0';
     }
     snprintf(pszDest, PATH_MAX_TEXT + 1, "%s", szWork);

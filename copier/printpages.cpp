@@ -334,7 +334,9 @@ void PrintPages(JOBATTR *pja)
         pja->hdcPrinter = 0;
     }
 
-    if ((!Stopped(pja) && pja->fScanFinished == 1 && !fAskedSecondSides) || run.fFiles) {
+    // A file job is logged when any of its pages reached the spooler, even
+    // if a later one failed; one that printed nothing is not a job done.
+    if ((!Stopped(pja) && pja->fScanFinished == 1 && !fAskedSecondSides) || (run.fFiles && c > 0)) {
         ULONG cItems = run.fFiles ? run.cFiles : pja->cPages;
         pja->cResult = USHORT(cItems * (pja->fCollate ? pja->cPasses : pja->cCopies));
         if (pja->cResult != 0)

@@ -156,7 +156,7 @@ void ReportLeadError(PCSZ pszFunction, L_INT nCode)
 {
     CHAR szLibText[128] = "";
     if (nCode < 0)
-        WinLoadString(habScan ? habScan : hab, NULLHANDLE, (ULONG)(LEADERROR_STRINGBASE - nCode),
+        WinLoadString(habScan ? habScan : hab, NULLHANDLE, (ULONG)(LEADERROR_STRINGBASE + nCode),
                       sizeof szLibText, szLibText);
     CHAR szText[ERRORTEXT_SIZE];
     snprintf(szText, sizeof szText, "%s function failed.\nReturn code = %d.\n%s.", pszFunction, (int)nCode,

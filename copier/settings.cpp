@@ -5,6 +5,8 @@
 #include "copier/printers.h"
 #include "copier/tables.h"
 
+#include "dos/dos.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdio>
@@ -222,8 +224,10 @@ int LoadSettings(HWND hwndOwner)
 }
 
 
-// The file is written to a temporary name and renamed over the old one, so
-// a full disk or a failed write never leaves a truncated settings file.
+// The record is written to a temporary name first and DosCopy puts the
+// whole file in place of the old one (or leaves that alone), so a full
+// disk or a failed write never leaves a truncated settings file, and a
+// settings file reached through a link is replaced where it lies.
 static BOOL WriteSettingsFile(const SETTINGS *pSettings)
 {
     SETTINGS settingsOut = *pSettings;
@@ -236,9 +240,8 @@ static BOOL WriteSettingsFile(const SETTINGS *pSettings)
     fOk = (fflush(pf) == 0) && fOk;
     fOk = (fclose(pf) == 0) && fOk;
     if (fOk)
-        fOk = rename(SETTINGS_TEMP, SETTINGS_FILE) == 0;
-    if (!fOk)
-        remove(SETTINGS_TEMP);
+        fOk = DosCopy(SETTINGS_TEMP, SETTINGS_FILE, DCPY_EXISTING) == NO_ERROR;
+    remove(SETTINGS_TEMP);
     return fOk;
 }
 

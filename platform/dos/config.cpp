@@ -2,6 +2,7 @@
 
 #include "dos/internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -135,6 +136,7 @@ PlatformConfig PlatformConfig::FromText(const std::string &text, const std::stri
 {
     PlatformConfig cfg;
     std::string section;
+    std::vector<std::string> named;  // sections the file has, lower case
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -156,6 +158,15 @@ PlatformConfig PlatformConfig::FromText(const std::string &text, const std::stri
                 continue;
             }
             section = name;
+            // A section of the file takes the place of the embedded one:
+            // nothing the user did not list (such as HPDEMO) slips in.
+            std::string lname = Lower(name);
+            if (std::find(named.begin(), named.end(), lname) == named.end()) {
+                named.push_back(lname);
+                for (auto &sec : cfg.sections_)
+                    if (sec.name == lname)
+                        sec.entries.clear();
+            }
             continue;
         }
         size_t eq = line.find('=');

@@ -14,11 +14,14 @@
 //   [ports]             LPT1=file:/path | device:/dev/usb/lp0 | queue:NAME
 //   [system]            boot=C
 //
-// The file's entries are laid over the embedded defaults key by key
-// (C = $HOME, backend = directory, HPDEMO = simulator, boot = C); a key with
-// an empty value removes the default.  Section and key names compare
-// without regard to case; values are kept as written (blanks around them
-// trimmed).  A damaged line is skipped and listed in Problems().
+// The embedded defaults (C = $HOME, backend = directory, HPDEMO =
+// simulator, boot = C) fill only the sections that the file does not have:
+// a section of the file replaces the embedded one whole, so with its own
+// [scanners] only the scanners it lists exist, and with its own [drives]
+// only its drives.  A key with an empty value counts as absent.  Section
+// and key names compare without regard to case; values are kept as written
+// (blanks around them trimmed).  A damaged line is skipped and listed in
+// Problems().
 #pragma once
 
 #include <string>
@@ -47,8 +50,8 @@ public:
     std::string Get(const std::string &section, const std::string &key,
                     const std::string &dflt = std::string()) const;
     bool Has(const std::string &section, const std::string &key) const;
-    // A section's entries with a non-empty value, in file order (defaults
-    // first); keys as written.
+    // A section's entries with a non-empty value, in file order (the
+    // embedded ones when the file lacks the section); keys as written.
     std::vector<Entry> Section(const std::string &section) const;
 
     // Host folder of drive 'A'..'Z' ("" when unmapped), boot drive letter.

@@ -43,6 +43,25 @@ std::string DirName(const std::string &host)
     return slash == 0 ? "/" : host.substr(0, slash);
 }
 
+// The file that a path finally names: symbolic links are followed (a
+// relative one from its own folder), so that replacing the file keeps
+// the links that lead to it.  A dangling link gives the path it points at.
+std::string FinalTarget(std::string host)
+{
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return host;
+        std::vector<char> buf(4096);
+        ssize_t n = ::readlink(host.c_str(), buf.data(), buf.size());
+        if (n <= 0 || (size_t)n >= buf.size())
+            return host;
+        std::string link(buf.data(), (size_t)n);
+        host = link[0] == '/' ? link : DirName(host) + "/" + link;
+    }
+    return host;
+}
+
 APIRET CopyBytes(int in, int out)
 {
     std::vector<char> buf(1 << 16);
@@ -133,7 +152,8 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions)
 
     // Written beside the target and renamed over it, so a failed copy
     // leaves an existing target as it was.
-    std::string tmp = dos::DirName(dst.host) + "/.qmcopy-XXXXXX";
+    const std::string target = dos::FinalTarget(dst.host);
+    std::string tmp = dos::DirName(target) + "/.qmcopy-XXXXXX";
     std::vector<char> tmpl(tmp.begin(), tmp.end());
     tmpl.push_back(0);
     dos::Fd out(::mkostemp(tmpl.data(), O_CLOEXEC));
@@ -152,7 +172,7 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions)
         if (::fchmod(out.fd, sst.st_mode & 07777) != 0)
             rc = dos::ApiretFromErrno(errno);
     }
-    if (!rc && ::rename(tmpl.data(), dst.host.c_str()) != 0)
+    if (!rc && ::rename(tmpl.data(), target.c_str()) != 0)
         rc = dos::ApiretFromErrno(errno);
     if (rc)
         ::unlink(tmpl.data());

@@ -14,6 +14,8 @@
 #include "spooler/host.h"
 
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -46,6 +48,31 @@ spooler::Config SpoolerConfig(const dos::PlatformConfig &cfg)
     for (const auto &entry : cfg.Section("ports"))
         sc.ports.push_back({entry.first, entry.second});
     return sc;
+}
+
+// The scanners of the configuration in effect.  They are built again when
+// another configuration is put in effect (dos::LoadConfigFrom), so that a
+// name the configuration no longer lists stops opening.
+dos::DeviceProvider ConfiguredScanners()
+{
+    struct Built {
+        std::mutex mutex;
+        const dos::PlatformConfig *pcfg = nullptr;
+        dos::DeviceProvider provider;
+    };
+    auto built = std::make_shared<Built>();
+    auto current = [built] {
+        const dos::PlatformConfig &cfg = dos::Config();
+        std::lock_guard<std::mutex> lock(built->mutex);
+        if (built->pcfg != &cfg) {
+            built->provider = scanner::MakeScannerProvider(
+                scanner::ScannersFromConfig(cfg.Section("scanners"), cfg.Section("simulator")));
+            built->pcfg = &cfg;
+        }
+        return built->provider;
+    };
+    current();
+    return [current](const std::string &name, APIRET *rc) { return current()(name, rc); };
 }
 
 void ReportConfigProblems(const dos::PlatformConfig &cfg)
@@ -100,6 +127,5 @@ void HostInit(const PMRES_PROGRAM *pResources)
     spooler::Configure(SpoolerConfig(cfg));
     gpi::SetPrinterDcFactory(spooler::MakePrinterDcFactory());
     dos::AddDeviceProvider(spooler::MakePortProvider());
-    dos::AddDeviceProvider(
-        scanner::MakeScannerProvider(scanner::ScannersFromConfig(cfg.Section("scanners"), cfg.Section("simulator"))));
+    dos::AddDeviceProvider(ConfiguredScanners());
 }

@@ -1,5 +1,6 @@
 #include "copier_fixture.h"
 
+#include "dos/dos_test.h"
 #include "host/host.h"
 #include "pm/pm_test.h"
 #include "resources/quillmar_res.h"
@@ -82,11 +83,14 @@ ScratchDir::ScratchDir()
     path = mkdtemp(tmpl.data());
     previous = fs::current_path().string();
     fs::current_path(path);
+    // The dos layer's current folder follows, as at a program's start.
+    dos::test::ResetDriveState();
 }
 
 ScratchDir::~ScratchDir()
 {
     fs::current_path(previous);
+    dos::test::ResetDriveState();
     std::error_code ec;
     fs::remove_all(path, ec);
 }

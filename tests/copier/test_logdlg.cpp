@@ -267,32 +267,69 @@ TEST_F(LogDlgTest, RewriteThatCannotWriteKeepsTheOldLog)
 
 TEST_F(LogDlgTest, NoKeepsTheQuestionAndAnUneditedListWritesTheFileBack)
 {
-    // Lines of every shape: each comes back byte for byte.
-    const std::string log = kLog + "\r\n"
-                                   "not a log line\r\n"
-                                   "4,28-Feb-100,09:01,Scan,0,\r\n"
-                                   "0012,01-Jan-98,10:00,ScanPrint,1,leading zero\r\n"
-                                   "5,01-Jan-98,10:00,Scan Print,1,blank in the kind\r\n"
-                                   "6,01-Jan-98,10:00,ScanPrint,1," + std::string(60, 'x') + "\r\n";
-    dir.Write(LOG_FILE, log);
-    OpenView();
-    WinSendMsg(List(), LM_SETITEMTEXT, MPFROMSHORT(0), MPFROMP("   7 05-Mar-97 14:09 ScanPrint    3 dropped"));
-    fLogChanged = TRUE;
-    boxes.Answer(LOG_FILE, MBID_NO);
-    Press(hwndView, DID_OK);
-    EXPECT_FALSE(WinIsWindow(hab, hwndView));
-    EXPECT_TRUE(fLogChanged);
-    EXPECT_EQ(dir.Read(LOG_FILE), log);
+    // Lines of every shape, with the line ends of several systems: each
+    // comes back byte for byte, and an edited line keeps its own end.
+    const std::vector<std::string> lines = {
+        "7,05-Mar-97,14:09,ScanPrint,3,Invoices",
+        "8,06-Mar-97,09:30,FileFax,12,",
+        "10000,07-Mar-97,10:00,ScanFax,1,five digits",
+        "9,05-Jan- 5,08:05,FilePrint,2,a,b",
+        "",
+        "not a log line",
+        "4,28-Feb-100,09:01,Scan,0,",
+        "0012,01-Jan-98,10:00,ScanPrint,1,leading zero",
+        "5,01-Jan-98,10:00,Scan Print,1,blank in the kind",
+        "6,01-Jan-98,10:00,ScanPrint,1," + std::string(60, 'x'),
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::string> ends;  // taken in turn, line by line
+        std::string lastEnd;            // of the file's last line
+    };
+    const Case cases[] = {
+        {"CR LF", {"\r\n"}, "\r\n"},
+        {"LF", {"\n"}, "\n"},
+        {"mixed", {"\n", "\r\n", "\r", "\r\n"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto build = [&](const std::string &line1) {
+            std::string log;
+            for (size_t i = 0; i < lines.size(); ++i)
+                log += (i == 1 ? line1 : lines[i]) +
+                       (i + 1 == lines.size() ? c.lastEnd : c.ends[i % c.ends.size()]);
+            return log;
+        };
+        const std::string log = build(lines[1]);
+        dir.Write(LOG_FILE, log);
+        boxes.rules.clear();
+        boxes.shown.clear();
+        OpenView();
+        ASSERT_EQ(Lines().size(), lines.size());
+        WinSendMsg(List(), LM_SETITEMTEXT, MPFROMSHORT(0), MPFROMP("   7 05-Mar-97 14:09 ScanPrint    3 dropped"));
+        fLogChanged = TRUE;
+        boxes.Answer(LOG_FILE, MBID_NO);
+        Press(hwndView, DID_OK);
+        EXPECT_FALSE(WinIsWindow(hab, hwndView));
+        EXPECT_TRUE(fLogChanged);
+        EXPECT_EQ(dir.Read(LOG_FILE), log);
 
-    boxes.rules.clear();
-    boxes.Answer(LOG_FILE, MBID_YES);
-    OpenView();
-    Press(hwndView, DID_OK);
-    EXPECT_EQ(boxes.Titles(), (std::vector<std::string>{LOG_FILE, LOG_FILE}));
-    EXPECT_FALSE(fLogChanged);
-    EXPECT_EQ(dir.Read(LOG_FILE), log);
-    EXPECT_EQ(dir.Read(LOGBACKUP_FILE), log);
-    EXPECT_TRUE(posted.empty());
+        boxes.rules.clear();
+        boxes.Answer(LOG_FILE, MBID_YES);
+        OpenView();
+        Press(hwndView, DID_OK);
+        EXPECT_EQ(boxes.Titles(), (std::vector<std::string>{LOG_FILE, LOG_FILE}));
+        EXPECT_FALSE(fLogChanged);
+        EXPECT_EQ(dir.Read(LOG_FILE), log);
+        EXPECT_EQ(dir.Read(LOGBACKUP_FILE), log);
+
+        OpenView();
+        WinSendMsg(List(), LM_SETITEMTEXT, MPFROMSHORT(1), MPFROMP("   8 06-Mar-97 09:30 FileFax     12 sent"));
+        fLogChanged = TRUE;
+        Press(hwndView, DID_OK);
+        EXPECT_EQ(dir.Read(LOG_FILE), build("8,06-Mar-97,09:30,FileFax,12,sent"));
+        EXPECT_TRUE(posted.empty());
+    }
 }
 
 TEST_F(LogDlgTest, EmptyOrMissingLog)

@@ -505,6 +505,7 @@ TEST_P(PrintJob, QueueRemovedDuringTheJobIsAnError)
     EXPECT_NE(Errors().find("did not take"), std::string::npos) << Errors();
     EXPECT_EQ(Of(UM_JOBENDED).size(), 1u);
     EXPECT_TRUE(Of(UM_PRINTDONE).empty());
+    EXPECT_EQ(dir.Read(LOG_FILE), "") << "nothing printed, nothing logged";
 }
 
 TEST_P(PrintJob, NothingPrintedIsAnErrorAndNothingToPrintIsDone)
@@ -517,6 +518,7 @@ TEST_P(PrintJob, NothingPrintedIsAnErrorAndNothingToPrintIsDone)
     EXPECT_NE(Errors().find("Nothing was printed"), std::string::npos) << Errors();
     EXPECT_EQ(Of(UM_JOBENDED).size(), 1u);
     EXPECT_TRUE(Documents(0).empty());
+    EXPECT_EQ(dir.Read(LOG_FILE), "") << "nothing printed, nothing logged";
 
     Print(Job(CMD_COPY, 0, 1, FALSE));
     EXPECT_EQ(Errors(), "");

@@ -10,6 +10,7 @@
 #include "copier/messages.h"
 #include "copier/scan.h"
 #include "copier/settings.h"
+#include "dos/config.h"
 #include "dos/device.h"
 #include "dos/dos_test.h"
 #include "pm/pm_test.h"
@@ -238,6 +239,75 @@ TEST_F(ScanPass, NoDeviceOpensReportsTheLastReturnCode)
     EXPECT_EQ(errors[0]->mp2, scanner::kErrorSharingViolation);
     EXPECT_EQ(Status(), SD_CANCELLED);
     EXPECT_EQ(Of(UM_SCANDONE)[0]->mp1, 0u);
+}
+
+TEST_F(ScanPass, RefusedSaveReportsTheLibrarysReason)
+{
+    struct Case {
+        const char *name;
+        USHORT usFormat;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"C:\\SCAN.CMP", LFMT_CMP,
+         "L_SaveBitmap function failed.\nReturn code = -16.\nNot available for this file format."},
+        {"C:\\NO\\SUCH\\FOLDER\\SCAN.TIF", LFMT_TIF,
+         "L_SaveBitmap function failed.\nReturn code = -8.\nInvalid filename specified."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        posted.clear();
+        JOBATTR ja = CopyJob(75);
+        ja.chOutput = JOBOUT_FILE;
+        ja.usFormat = c.usFormat;
+        snprintf(ja.szCurFile, sizeof ja.szCurFile, "%s", c.name);
+        Run(ja);
+        auto errors = Of(UM_JOBERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(SHORT1FROMMP((MPARAM)(uintptr_t)errors[0]->mp1), ERR_IMAGELIB);
+        EXPECT_EQ(errors[0]->text, c.text);
+    }
+}
+
+// The program's own scanners, as a platform configuration file names them:
+// a named scanner that cannot be opened never turns into the simulator
+// unless the file lists the simulator itself.
+TEST_F(ScanPass, AConfiguredScannerThatCannotOpenIsNotReplacedByTheSimulator)
+{
+    struct Case {
+        const char *what;
+        const char *conf;
+        SHORT status;
+        const char *scannerAfter;  // settings name after the pass
+    };
+    const Case cases[] = {
+        {"own [scanners] without HPDEMO", "[scanners]\nSCAN2 = simulator:fault.missing=1\n", SD_CANCELLED, "SCAN2"},
+        {"own [scanners] that lists HPDEMO",
+         "[scanners]\nSCAN2 = simulator:fault.missing=1\nHPDEMO = simulator\n", SD_PRINT, "HPDEMO"},
+        {"no [scanners]: the embedded HPDEMO", "[simulator]\ndpi = 300\n", SD_PRINT, "HPDEMO"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        posted.clear();
+        dir.Write("platform.conf", c.conf);
+        dos::LoadConfigFrom(dir.File("platform.conf"));
+        Run(CopyJob(75), "SCAN2");
+        dos::ResetConfigForTests();
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_STREQ(settingsLive.szScanner, c.scannerAfter);
+        auto errors = Of(UM_JOBERROR);
+        if (c.status == SD_CANCELLED) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(SHORT1FROMMP((MPARAM)(uintptr_t)errors[0]->mp1), ERR_SCANNEROPEN);
+            EXPECT_TRUE(Of(UM_SAVINGFILE).empty()) << "no page was scanned";
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+        if (pjaPending) {
+            free(pjaPending);
+            pjaPending = nullptr;
+        }
+    }
 }
 
 TEST_F(ScanPass, FeederOfThreeSheetsMakesThreePageFiles)

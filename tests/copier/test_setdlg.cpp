@@ -417,6 +417,30 @@ TEST_F(SetDlgTest, GeneralOkThisJobAndOkAllJobs)
 
 // ---- Viewer Settings ----
 
+// The first start: the welcome box has cleared the first-run flag.
+class FirstStartSetDlgTest : public SetDlgTest {
+protected:
+    void EditSettings(SETTINGS &s) override
+    {
+        SetDlgTest::EditSettings(s);
+        s.fFirstRun = 1;
+    }
+};
+
+TEST_F(FirstStartSetDlgTest, ResetAndOkAllJobsKeepTheWelcomeShown)
+{
+    EXPECT_EQ(boxes.Titles(), (std::vector<std::string>{"Welcome to Quillmar/2!"}));
+    EXPECT_EQ(FileRecord().fFirstRun, 0u);
+    PmClickButton(Ctl(CMD_RESET));
+    PmPumpMessages();
+    EXPECT_EQ(settingsLive.fFirstRun, 0u);
+    boxes.Answer("Quillmar/2", MBID_YES);
+    Open(CopyingSettingsDlgProc, DLG_COPYSETTINGS);
+    EXPECT_EQ(Close(CMD_OKALLJOBS), 1u);
+    EXPECT_EQ(boxes.Shown().back().text, "Change the default settings?");
+    EXPECT_EQ(FileRecord().fFirstRun, 0u) << "the next start would welcome again";
+}
+
 TEST_F(SetDlgTest, ViewerFrameWidthFollowsThePaper)
 {
     settingsLive.cur.scan.usScanArea = 0;  // US Letter

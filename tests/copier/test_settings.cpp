@@ -5,7 +5,9 @@
 #include "copier/printers.h"
 #include "copier/settings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +179,55 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile)
         EXPECT_EQ(dir.Read(SETTINGS_FILE), old);
         rmdir("Quillmar.IN$");
         unlink("Quillmar.IN$");
+    }
+}
+
+// A settings file reached through a symbolic link: the link stays and the
+// file it names gets the record, written beside it and renamed into place.
+TEST_F(SettingsTest, SaveThroughALinkReplacesTheFileItNames)
+{
+    namespace fs = std::filesystem;
+    SETTINGS changed = settingsBuiltIn;
+    changed.usCopies = 42;
+    struct Case {
+        const char *what;
+        std::string link;     // what Quillmar.INI points at
+        std::string between;  // a link on the way, "" for none
+        bool fExists;
+    };
+    const std::string abs = dir.File("elsewhere/QM.INI");
+    const Case cases[] = {
+        {"relative", "elsewhere/QM.INI", "", true},
+        {"absolute", abs, "", true},
+        {"link to a link", "hop.INI", "elsewhere/QM.INI", true},
+        {"dangling", "elsewhere/QM.INI", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.File("elsewhere"));
+        unlink(SETTINGS_FILE);
+        unlink("hop.INI");
+        fs::create_directories(dir.File("elsewhere"));
+        if (c.fExists)
+            dir.Write("elsewhere/QM.INI", Bytes(settingsBuiltIn));
+        ASSERT_EQ(symlink(c.link.c_str(), SETTINGS_FILE), 0);
+        if (!c.between.empty())
+            ASSERT_EQ(symlink(c.between.c_str(), "hop.INI"), 0);
+        EXPECT_EQ(SaveSettings(HWND_DESKTOP, &changed), 1);
+        EXPECT_TRUE(boxes.Shown().empty());
+        ASSERT_TRUE(fs::is_symlink(SETTINGS_FILE));
+        EXPECT_EQ(fs::read_symlink(SETTINGS_FILE).string(), c.link);
+        EXPECT_EQ(dir.Read("elsewhere/QM.INI"), Bytes(changed));
+        std::vector<std::string> left;
+        for (const char *folder : {".", "elsewhere"})
+            for (const auto &e : fs::directory_iterator(dir.File(folder)))
+                left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> want = {"QM.INI", SETTINGS_FILE, "elsewhere"};
+        if (!c.between.empty())
+            want.push_back("hop.INI");
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(left, want) << "no temporary file is left behind";
     }
 }
 

@@ -66,7 +66,8 @@ TEST(TablesTest, ResolutionRowsAndSliderPositions)
 TEST(TablesTest, TruncateAtLastBackslash)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"C:\\DIR\\FILE.EXT", "C:\\DIR"}, {"C:\\FILE.EXT", "C:"}, {"FILE", "F"}, {"", ""}, {"C:\\A\\B\\", "C:\\A\\B"}};
+        {"C:\\DIR\\FILE.EXT", "C:\\DIR"}, {"C:\\FILE.EXT", "C:"}, {"FILE", "F"}, {"A", "A"},
+        {"\\", ""}, {"", ""}, {"C:\\A\\B\\", "C:\\A\\B"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
         CHAR szDest[260];

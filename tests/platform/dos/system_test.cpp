@@ -62,7 +62,7 @@ TEST(Config, ParsesSectionsAndReportsDamagedLines)
         "LPT1=file:/tmp/lpt1.prn\n"
         "# done\n";
     dos::PlatformConfig cfg = dos::PlatformConfig::FromText(text, "/etc/qm");
-    EXPECT_EQ(cfg.DriveRoot('C'), std::getenv("HOME"));  // default kept
+    EXPECT_EQ(cfg.DriveRoot('C'), "");  // the file's [drives] has no C:
     EXPECT_EQ(cfg.DriveRoot('d'), "/srv/scans");
     EXPECT_EQ(cfg.DriveRoot('E'), "/etc/qm/rel/dir");
     EXPECT_EQ(cfg.DriveRoot('F'), "");
@@ -72,7 +72,7 @@ TEST(Config, ParsesSectionsAndReportsDamagedLines)
     EXPECT_EQ(cfg.Get("ports", "lpt1"), "file:/tmp/lpt1.prn");
     EXPECT_EQ(cfg.BootDrive(), 'D');
     auto scanners = cfg.Section("scanners");
-    ASSERT_EQ(scanners.size(), 1u);  // HPDEMO removed by the empty value
+    ASSERT_EQ(scanners.size(), 1u);  // HPDEMO only as the file lists it: empty
     EXPECT_EQ(scanners[0], (dos::PlatformConfig::Entry{"SCAN2", "sane:test:1"}));
     EXPECT_FALSE(cfg.Has("scanners", "LOST"));
 
@@ -86,6 +86,41 @@ TEST(Config, ParsesSectionsAndReportsDamagedLines)
     EXPECT_EQ(defaults.Get("spooler", "backend"), "directory");
     EXPECT_EQ(defaults.BootDrive(), 'C');
     EXPECT_TRUE(defaults.Problems().empty());
+}
+
+// The embedded defaults fill only the sections the file does not have.
+TEST(Config, ASectionOfTheFileReplacesItsDefaults)
+{
+    const std::string home = std::getenv("HOME");
+    struct Case {
+        const char *text;
+        std::vector<dos::PlatformConfig::Entry> scanners;
+        std::string driveC;
+        std::string backend;
+        char boot;
+    };
+    const Case cases[] = {
+        {"", {{"HPDEMO", "simulator"}}, home, "directory", 'C'},
+        {"[simulator]\nfeeder=3\n", {{"HPDEMO", "simulator"}}, home, "directory", 'C'},
+        {"[scanners]\nSCAN2 = sane:test:0\n", {{"SCAN2", "sane:test:0"}}, home, "directory", 'C'},
+        {"[SCANNERS]\nSCAN2 = sane:test:0\nHPDEMO = simulator\n",
+         {{"SCAN2", "sane:test:0"}, {"HPDEMO", "simulator"}}, home, "directory", 'C'},
+        {"[scanners]\n; none at all\n", {}, home, "directory", 'C'},
+        {"[drives]\nD = /srv\n", {{"HPDEMO", "simulator"}}, "", "directory", 'C'},
+        {"[spooler]\nserver = localhost:631\n[system]\n", {{"HPDEMO", "simulator"}}, home, "", 'C'},
+        // A section named twice is one section.
+        {"[scanners]\nA = simulator\n[ports]\nLPT1 = file:/x\n[scanners]\nB = simulator\n",
+         {{"A", "simulator"}, {"B", "simulator"}}, home, "directory", 'C'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        dos::PlatformConfig cfg = dos::PlatformConfig::FromText(c.text, "/etc/qm");
+        EXPECT_EQ(cfg.Section("scanners"), c.scanners);
+        EXPECT_EQ(cfg.DriveRoot('C'), c.driveC);
+        EXPECT_EQ(cfg.Get("spooler", "backend"), c.backend);
+        EXPECT_EQ(cfg.BootDrive(), c.boot);
+        EXPECT_TRUE(cfg.Problems().empty());
+    }
 }
 
 TEST(Config, LoadsFromAFileAndSurvivesAMissingOne)
