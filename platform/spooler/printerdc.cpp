@@ -177,6 +177,8 @@ public:
                 painter_.reset();
                 return nullptr;
             }
+            // Without it Qt stores every image but a black-and-white one as JPEG.
+            painter_->setRenderHint(QPainter::LosslessImageRendering);
             for (; framesBeforeDrawing_ > 0; --framesBeforeDrawing_)
                 writer_->newPage();
         }

@@ -11,6 +11,7 @@
 #include "spooler/host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -630,6 +631,130 @@ TEST_P(PrintJob, ViewerImageAndScreenCapturePrint)
     ASSERT_EQ(docs.size(), 2u);
     EXPECT_EQ(PdfPages(docs[1].data, dir.Path()), 1);
     L_FreeBitmap(&docImage.bmp);
+}
+
+// A page as netpbm writes it: P4 (1 bit, 1 = black), P5 (grey) or P6 (RGB),
+// with a pattern that JPEG cannot keep exactly.
+std::string Pnm(char kind, int cx, int cy)
+{
+    std::string out = std::string("P") + kind + "\n" + std::to_string(cx) + " " + std::to_string(cy) + "\n";
+    if (kind != '4')
+        out += "255\n";
+    for (int y = 0; y < cy; ++y) {
+        if (kind == '4') {
+            std::string row(size_t((cx + 7) / 8), '\0');
+            for (int x = 0; x < cx; ++x)
+                if (((x / 3) + (y / 2)) % 2 == 0 || x == y)
+                    row[size_t(x / 8)] |= char(0x80 >> (x % 8));
+            out += row;
+        } else {
+            for (int x = 0; x < cx; ++x) {
+                if (kind == '5') {
+                    out += char((x * 7 + y * 13) & 0xFF);
+                } else {
+                    out += char(x * 5);
+                    out += char(y * 3);
+                    out += char((x ^ y) * 11);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The rows of a netpbm file after its header (the raster), or "" when it
+// is not the expected kind and size.
+std::string Raster(const std::string &pnm, char kind, int cx, int cy)
+{
+    std::istringstream in(pnm);
+    std::string magic;
+    int w = 0, h = 0, maxval = 1;
+    in >> magic >> w >> h;
+    if (kind != '4')
+        in >> maxval;
+    in.get();
+    if (magic != std::string("P") + kind || w != cx || h != cy || maxval == 0)
+        return "";
+    return pnm.substr(size_t(in.tellg()));
+}
+
+TEST_P(PrintJob, ImagePagesReachThePdfWithoutLoss)
+{
+    // Each page a TIFF as an outside writer makes it: the PDF carries the
+    // page at its own depth where that is one bit, and every pel exactly.
+    struct Case {
+        const char *name;
+        char kind;                  // netpbm kind of the source
+        std::vector<std::string> tiffArgs;
+        const char *pdfColor;       // pdfimages -list "color" column
+        const char *pdfBpc;
+        char extractedKind;         // netpbm kind pdfimages writes
+    } cases[] = {
+        {"mono", '4', {"-g4"}, "gray", "1", '4'},
+        {"grey", '5', {}, nullptr, "8", '\0'},
+        {"colour", '6', {}, "rgb", "8", '6'},
+    };
+    const int cx = 203, cy = 117;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string base = std::string("page-") + c.name;
+        dir.Write(base + ".pnm", Pnm(c.kind, cx, cy));
+        std::vector<std::string> argv = {"pnmtotiff"};
+        argv.insert(argv.end(), c.tiffArgs.begin(), c.tiffArgs.end());
+        argv.push_back(dir.File(base + ".pnm"));
+        std::string tiff;
+        ASSERT_EQ(::Run(argv, &tiff), 0);
+        dir.Write(base + ".TIF", tiff);
+
+        size_t before = Documents(0).size();
+        JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
+        snprintf(pja->szCurFile, sizeof(pja->szCurFile), "%s.TIF", base.c_str());
+        Print(pja);
+        EXPECT_EQ(Errors(), "");
+        auto docs = Documents(before + 1);
+        ASSERT_EQ(docs.size(), before + 1);
+        fs::path pdf = fs::path(dir.Path()) / (base + ".pdf");
+        WriteAll(pdf, docs.back().data);
+
+        std::string list;
+        ASSERT_EQ(::Run({"pdfimages", "-list", pdf.string()}, &list), 0);
+        std::istringstream rows(list);
+        std::vector<std::vector<std::string>> images;
+        for (std::string l; std::getline(rows, l);) {
+            std::istringstream f(l);
+            std::vector<std::string> cols;
+            for (std::string w; f >> w;)
+                cols.push_back(w);
+            if (cols.size() >= 10 && std::isdigit(static_cast<unsigned char>(cols[0][0])))
+                images.push_back(cols);
+        }
+        ASSERT_EQ(images.size(), 1u) << list;
+        const auto &img = images[0];  // page num type width height color comp bpc enc ...
+        EXPECT_EQ(img[2], "image") << list;
+        EXPECT_EQ(img[3], std::to_string(cx)) << list;
+        EXPECT_EQ(img[4], std::to_string(cy)) << list;
+        if (c.pdfColor)
+            EXPECT_EQ(img[5], c.pdfColor) << list;
+        EXPECT_EQ(img[7], c.pdfBpc) << list;
+        EXPECT_NE(img[8], "jpeg") << list;
+
+        ASSERT_EQ(::Run({"pdfimages", pdf.string(), (fs::path(dir.Path()) / base).string()}), 0);
+        std::string extracted;
+        for (auto &e : fs::directory_iterator(dir.Path()))
+            if (e.path().filename().string().rfind(base + "-000.", 0) == 0)
+                extracted = ReadAll(e.path());
+        char kind = c.extractedKind ? c.extractedKind : img[5] == "gray" ? '5' : '6';
+        std::string got = Raster(extracted, kind, cx, cy);
+        std::string want = Raster(Pnm(c.kind, cx, cy), c.kind, cx, cy);
+        if (kind == '6' && c.kind == '5') {  // grey drawn as RGB: three equal channels
+            std::string rgb;
+            for (char g : want)
+                rgb.append(3, g);
+            want = rgb;
+        }
+        ASSERT_FALSE(got.empty()) << "pdfimages wrote no " << kind << " image";
+        EXPECT_TRUE(got == want) << "the page's pels differ";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Spools, PrintJob, ::testing::Values(Spool::Directory, Spool::Cups),
