@@ -1,6 +1,7 @@
 // Print jobs through the real spooler: the directory spool and a private
 // CUPS scheduler on loopback with a recording backend.
 #include "copier/copier.h"
+#include "copier/errors.h"
 #include "copier/messages.h"
 #include "copier/print.h"
 #include "copier/settings.h"
@@ -223,6 +224,30 @@ struct Doc {
     std::string data;
 };
 
+// A job as the job start makes it (malloc'd: the engine frees it).
+JOBATTR *NewJob(USHORT usCommand, USHORT cItems, USHORT cCopies, BOOL fCollate)
+{
+    auto *pja = static_cast<JOBATTR *>(calloc(1, sizeof(JOBATTR)));
+    pja->usCommand = usCommand;
+    BOOL fFile = usCommand == CMD_PRINTFILE;
+    pja->chInput = fFile ? JOBIN_FILE : JOBIN_SCANNER;
+    pja->chOutput = JOBOUT_PRINT;
+    pja->cPages = fFile ? 1 : cItems;
+    pja->cFiles = fFile ? cItems : 0;
+    pja->fCollate = fCollate;
+    pja->cPasses = fCollate ? cCopies : 1;
+    pja->cCopies = fCollate ? 1 : cCopies;
+    pja->fScanFinished = !fFile;
+    pja->pPrinter = &prnCopy;
+    pja->pszDocName = "Quillmar/2";
+    pja->usResX = pja->usResY = 50;
+    pja->usBitsPerPixel = 1;
+    pja->cxPrintable = 12240;
+    pja->cyPrintable = 15840;
+    return pja;
+}
+
+
 enum class Spool { Directory, Cups };
 
 class PrintJob : public ::testing::TestWithParam<Spool> {
@@ -285,27 +310,9 @@ protected:
         }
     }
 
-    // A job as the job start makes it (malloc'd: the engine frees it).
     JOBATTR *Job(USHORT usCommand, USHORT cItems, USHORT cCopies, BOOL fCollate)
     {
-        auto *pja = static_cast<JOBATTR *>(calloc(1, sizeof(JOBATTR)));
-        pja->usCommand = usCommand;
-        BOOL fFile = usCommand == CMD_PRINTFILE;
-        pja->chInput = fFile ? JOBIN_FILE : JOBIN_SCANNER;
-        pja->chOutput = JOBOUT_PRINT;
-        pja->cPages = fFile ? 1 : cItems;
-        pja->cFiles = fFile ? cItems : 0;
-        pja->fCollate = fCollate;
-        pja->cPasses = fCollate ? cCopies : 1;
-        pja->cCopies = fCollate ? 1 : cCopies;
-        pja->fScanFinished = !fFile;
-        pja->pPrinter = &prnCopy;
-        pja->pszDocName = "Quillmar/2";
-        pja->usResX = pja->usResY = 50;
-        pja->usBitsPerPixel = 1;
-        pja->cxPrintable = 12240;
-        pja->cyPrintable = 15840;
-        return pja;
+        return NewJob(usCommand, cItems, cCopies, fCollate);
     }
 
     void Print(JOBATTR *pja)
@@ -733,8 +740,9 @@ TEST_P(PrintJob, ImagePagesReachThePdfWithoutLoss)
         EXPECT_EQ(img[2], "image") << list;
         EXPECT_EQ(img[3], std::to_string(cx)) << list;
         EXPECT_EQ(img[4], std::to_string(cy)) << list;
-        if (c.pdfColor)
+        if (c.pdfColor) {
             EXPECT_EQ(img[5], c.pdfColor) << list;
+        }
         EXPECT_EQ(img[7], c.pdfBpc) << list;
         EXPECT_NE(img[8], "jpeg") << list;
 
@@ -755,6 +763,88 @@ TEST_P(PrintJob, ImagePagesReachThePdfWithoutLoss)
         ASSERT_FALSE(got.empty()) << "pdfimages wrote no " << kind << " image";
         EXPECT_TRUE(got == want) << "the page's pels differ";
     }
+}
+
+// A port on loopback where nothing listens.
+int DeadPort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(s);
+    return port;
+}
+
+TEST(PrintServerGone, StartUpSaysSoOnceAndTheJobBoxHasTheLastError)
+{
+    ScratchDir dir;
+    BoxScript boxes;
+    dos::test::SetDriveMap({{'C', dir.Path()}}, 'C');
+    hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "PrintTestSink", SinkProc, 0, 0);
+    hwndMain = WinCreateWindow(HWND_OBJECT, "PrintTestSink", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1, nullptr,
+                               nullptr);
+    ASSERT_TRUE(hwndMain);
+    std::vector<Msg> msgs;
+    pMsgs = &msgs;
+    const std::string server = "127.0.0.1:" + std::to_string(DeadPort());
+    spooler::Config config;
+    config.backend = spooler::Config::Backend::Cups;
+    config.cupsServer = server;
+    spooler::Configure(config);
+    settingsLive = settingsBuiltIn;
+    snprintf(settingsLive.fax.szQueue, sizeof(settingsLive.fax.szQueue), "Fax;");
+    const SETTINGS before = settingsLive;
+
+    testing::internal::CaptureStderr();
+    InitPrinters(hwndMain);
+    const std::string errOut = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(boxes.Shown().size(), 1u) << testing::PrintToString(boxes.Titles());
+    EXPECT_EQ(boxes.Shown()[0].title, "PROBLEM");
+    EXPECT_EQ(boxes.Shown()[0].text, "SplEnumQueue error: return code = 2161.");
+    EXPECT_NE(errOut.find("cannot reach the print server " + server + ": "), std::string::npos) << errOut;
+    EXPECT_EQ(std::string(settingsLive.copy.szQueue), before.copy.szQueue);
+    EXPECT_EQ(std::string(settingsLive.fax.szQueue), before.fax.szQueue);
+    EXPECT_EQ(prnCopy.hdcInfo, HDC(0));
+
+    // A job then cannot open its printer; its box tells why in its code.
+    JOBATTR *pja = NewJob(CMD_COPY, 1, 1, FALSE);
+    IMGBITMAP bmp;
+    ASSERT_EQ(L_CreateBitmap(&bmp, TYPE_CONV, 64, 64, 1, ORDER_RGB, nullptr, 0), LSUCCESS);
+    ASSERT_EQ(L_SaveBitmap("Quill001.TMP", &bmp, LFMT_OS2_2, 1, 0), LSUCCESS);
+    L_FreeBitmap(&bmp);
+    testing::internal::CaptureStderr();
+    PrintPages(pja);
+    PmPumpMessages();
+    const std::string jobErrOut = testing::internal::GetCapturedStderr();
+    EXPECT_NE(jobErrOut.find(server), std::string::npos) << jobErrOut;
+    auto posted = std::find_if(msgs.begin(), msgs.end(), [](const Msg &m) {
+        return m.msg == UM_JOBERROR && m.text == "Error creating printer DC or PS";
+    });
+    ASSERT_NE(posted, msgs.end());
+    ShowErrorMessage(HWND_DESKTOP, ERR_MESSAGE, MPFROMP(posted->text.c_str()));
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    const std::string &text = boxes.Shown()[1].text;
+    auto at = text.find("\nLast window error = ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const unsigned long ulError = strtoul(text.c_str() + at + 21, nullptr, 16);
+    EXPECT_EQ(ulError & 0xFFFF, unsigned(NERR_SpoolerNotLoaded)) << text;
+    EXPECT_NE(ulError >> 16, 0u) << text;  // with its severity
+
+    pMsgs = nullptr;
+    WinDestroyWindow(hwndMain);
+    hwndMain = NULLHANDLE;
+    WinDestroyMsgQueue(hmq);
+    spooler::Configure(spooler::Config{});
+    dos::test::ResetDriveState();
+    fAbort = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Spools, PrintJob, ::testing::Values(Spool::Directory, Spool::Cups),
