@@ -159,6 +159,16 @@ void InitPrinters(HWND hwnd)
     for (auto &role : aRoles)
         memset(role.pprn, 0, sizeof(PRINTERINFO));
 
+    // A spooler that does not answer fails every role the same way (and a
+    // distant one keeps each waiting): said once, the roles stay empty and
+    // the settings keep their queues.
+    ULONG cReturned = 0, cTotal = 0, cbNeeded = 0;
+    SPLERR splerr = SplEnumQueue(nullptr, 3, nullptr, 0, &cReturned, &cTotal, &cbNeeded, nullptr);
+    if (splerr == NERR_SpoolerNotLoaded) {
+        ShowProblem(hwnd, IDS_SPLENUMQUEUE, LONG(splerr), 0);
+        return;
+    }
+
     for (ULONG ulKind = 0; ulKind < 4; ++ulKind) {
         PRINTERINFO *pprn = aRoles[ulKind].pprn;
         CHAR *pszBlock = aRoles[ulKind].pszBlockQueue;

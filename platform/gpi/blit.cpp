@@ -3,6 +3,8 @@
 // layout (1, 8, 24 and 32 bits), so a 600 dpi page costs no second copy.
 #include "internal.h"
 
+#include <QPaintEngine>
+
 #include <cmath>
 #include <cstring>
 
@@ -68,6 +70,41 @@ QImage ReduceMono(const QImage &img, const QRect &src, bool bottomUp, int tw, in
     return out;
 }
 
+// Qt's PDF writer keeps a 1-bit image at one bit only when its table is
+// exactly {black, white}; with any other table it turns the page into a
+// 24-bit picture.  A {white, black} page (a MinIsWhite TIFF) is the same page
+// with its bits flipped, so it is handed over that way.
+QImage MonoForPdf(const QImage &img) {
+    if (img.format() != QImage::Format_Mono || img.colorCount() != 2) return img;
+    const QRgb c0 = img.color(0) & 0xFFFFFF, c1 = img.color(1) & 0xFFFFFF;
+    const bool blackWhite = c0 == 0 && c1 == 0xFFFFFF, whiteBlack = c0 == 0xFFFFFF && c1 == 0;
+    if (!blackWhite && !whiteBlack) return img;
+    QImage out = img.copy();
+    if (out.isNull()) return out;
+    if (whiteBlack) {
+        const qsizetype bpl = out.bytesPerLine();
+        for (int y = 0; y < out.height(); ++y) {
+            uchar *row = out.scanLine(y);
+            for (qsizetype i = 0; i < bpl; ++i) row[i] = uchar(~row[i]);
+        }
+    }
+    out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return out;
+}
+
+bool IsPdf(QPainter *p) { return p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Pdf; }
+
+LONG DrawImage(QPainter *p, const QRectF &target, const QImage &img, const QRectF &src) {
+    if (img.depth() == 1 && IsPdf(p)) {
+        QImage mono = MonoForPdf(img);
+        if (mono.isNull()) return Fail(PMERR_INSUFFICIENT_MEMORY, LONG(GPI_ERROR));
+        p->drawImage(target, mono, src);
+        return GPI_OK;
+    }
+    p->drawImage(target, img, src);
+    return GPI_OK;
+}
+
 // img: the source pels; src: the part to draw in img's coordinates;
 // bottomUp: img's first row is the bottom one (PM's own layout).
 LONG Blit(Drawing &d, const QRectF &target, const QImage &img, const QRect &src, bool bottomUp, LONG rop, ULONG flOptions) {
@@ -88,15 +125,20 @@ LONG Blit(Drawing &d, const QRectF &target, const QImage &img, const QRect &src,
         QImage reduced = ReduceMono(img, src, bottomUp, std::min(tw, src.width()), std::min(th, src.height()),
                                     stretch == BBO_OR);
         if (reduced.isNull()) return Fail(PMERR_INSUFFICIENT_MEMORY, LONG(GPI_ERROR));
-        p->drawImage(target, reduced, QRectF(reduced.rect()));
-        return GPI_OK;
+        return DrawImage(p, target, reduced, QRectF(reduced.rect()));
+    }
+    if (bottomUp && IsPdf(p)) {
+        // A PDF keeps the image as it is handed over: upright, as the
+        // file's other readers take it.
+        QImage upright = (src == img.rect() ? img : img.copy(src)).mirrored(false, true);
+        if (upright.isNull()) return Fail(PMERR_INSUFFICIENT_MEMORY, LONG(GPI_ERROR));
+        return DrawImage(p, target, upright, QRectF(upright.rect()));
     }
     if (bottomUp) {
         p->translate(0, target.top() + target.bottom());
         p->scale(1, -1);
     }
-    p->drawImage(target, img, QRectF(src));
-    return GPI_OK;
+    return DrawImage(p, target, img, QRectF(src));
 }
 
 // Wraps PM bits as a QImage, bottom row first.  4-bit rows have no Qt

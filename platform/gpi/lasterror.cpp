@@ -1,17 +1,17 @@
 #include "gpi/lasterror.h"
 
+#include <atomic>
+
 namespace gpi {
 
 namespace {
-thread_local ULONG lastError = 0;
+std::atomic<ULONG> lastError{0};
 }
 
 void SetLastError(USHORT code) { lastError = MAKEERRORID(SEVERITY_ERROR, code); }
 
-ULONG TakeLastError() {
-    ULONG e = lastError;
-    lastError = 0;
-    return e;
-}
+void SetLastErrorId(ULONG errorId) { lastError = errorId; }
+
+ULONG TakeLastError() { return lastError.exchange(0); }
 
 }  // namespace gpi

@@ -1,5 +1,5 @@
-// Inside the platform only: the per-thread last error that WinGetLastError
-// reads.  gpi keeps it because every layer that reports PM errors (gpi, pm,
+// Inside the platform only: the last error that WinGetLastError reads.
+// gpi keeps it because every layer that reports PM errors (gpi, pm,
 // spooler) links gpi; pm's WinGetLastError returns TakeLastError().
 #pragma once
 
@@ -17,8 +17,12 @@ namespace gpi {
 
 // Records an error code (a PMERR_ value) with error severity.
 void SetLastError(USHORT code);
-// The last error of this thread as an ERRORID; reading it clears it, as
-// WinGetLastError does.
+// Records an error id as the caller has it.
+void SetLastErrorId(ULONG errorId);
+// The last error as an ERRORID; reading it clears it, as WinGetLastError
+// does.  The program's threads share one anchor block, so there is one
+// last error for the process: what failed on a worker thread is what the
+// box on the window thread reports.
 ULONG TakeLastError();
 
 }  // namespace gpi

@@ -2,6 +2,10 @@
 #include "pm/model.h"
 #include "pm/view.h"
 
+#ifdef QM_HAVE_GPI
+#include "gpi/lasterror.h"
+#endif
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,7 +26,9 @@ struct Slot {
 
 std::recursive_mutex gLock;
 std::vector<Slot> gSlots(8);
+#ifndef QM_HAVE_GPI
 std::atomic<ULONG> gLastError{0};
+#endif
 std::mutex gQueueLock;
 std::vector<std::unique_ptr<Queue>> gQueues(1);
 Queue *gMain = nullptr;
@@ -132,7 +138,12 @@ static void EnsureSpecialWindows() {
 }
 
 Window *Desktop() { return Get(HWND_DESKTOP); }
+#ifdef QM_HAVE_GPI
+// One store with gpi's and the spooler's errors: the last failure of any layer.
+void SetLastError(ULONG err) { gpi::SetLastErrorId(err); }
+#else
 void SetLastError(ULONG err) { gLastError = err; }
+#endif
 Queue *CurrentQueue() { return tQueue; }
 Queue *MainQueue() { return gMain; }
 Queue *QueueOf(HMQ hmq) {
@@ -241,7 +252,11 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     return TRUE;
 }
 
+#ifdef QM_HAVE_GPI
+ULONG WinGetLastError(HAB) { return gpi::TakeLastError(); }
+#else
 ULONG WinGetLastError(HAB) { return gLastError.exchange(0); }
+#endif
 
 BOOL WinAlarm(HWND, ULONG) {
     view::Beep();

@@ -12,7 +12,8 @@ namespace spooler {
 // Errors are values inside the layer; the facade maps them to return codes.
 struct Status {
     bool ok = true;
-    bool notFound = false;  // the queue does not exist (any more)
+    bool notFound = false;     // the queue does not exist (any more)
+    bool unreachable = false;  // the print server did not answer
     std::string message;
 
     static Status Ok() { return {}; }
@@ -21,6 +22,11 @@ struct Status {
         s.ok = false;
         s.notFound = missing;
         s.message = std::move(text);
+        return s;
+    }
+    static Status Unreachable(std::string text) {
+        Status s = Fail(std::move(text));
+        s.unreachable = true;
         return s;
     }
 };

@@ -194,7 +194,8 @@ private:
         http->reset(httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
                                  1, 10000, nullptr));
         if (!*http)
-            return Status::Fail("cannot reach the print server " + host + ":" + std::to_string(port));
+            return Status::Unreachable("cannot reach the print server " + host + ":" + std::to_string(port) +
+                                       ": " + LastText());
         return Status::Ok();
     }
 

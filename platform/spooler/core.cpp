@@ -1,5 +1,7 @@
 #include "core.h"
 
+#include "gpi/lasterror.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -77,10 +79,18 @@ Config CurrentConfig() {
     return gConfig;
 }
 
-void SetLastError(const std::string &text) {
+void SetLastError(const std::string &text, USHORT code) {
+    if (code)
+        gpi::SetLastError(code);
     std::lock_guard lock(gMutex);
     gLastError = text;
     std::fprintf(stderr, "spooler: %s\n", text.c_str());
+}
+
+void SetLastError(const Status &st) {
+    SetLastError(st.message, st.unreachable ? PMERR_SPL_SPOOLER_NOT_INSTALLED
+                             : st.notFound  ? PMERR_SPL_QUEUE_NOT_FOUND
+                                            : PMERR_SPL_QUEUE_ERROR);
 }
 
 std::string LastError() {
@@ -93,7 +103,7 @@ Status ListQueues(std::vector<Queue> *queues) {
     Status st = CurrentBackend()->ListQueues(&infos);
     queues->clear();
     if (!st.ok) {
-        SetLastError(st.message);
+        SetLastError(st);
         return st;
     }
     for (auto &info : infos) {
@@ -144,7 +154,7 @@ Status FindQueueByAddress(const std::string &address, Queue *queue) {
 Status SubmitDocument(const Queue &queue, const Submission &doc, int *jobId) {
     Status st = CurrentBackend()->Submit(queue.info.name, doc, jobId);
     if (!st.ok)
-        SetLastError(st.message);
+        SetLastError(st);
     return st;
 }
 

@@ -26,7 +26,11 @@ Status FindQueueByAddress(const std::string &address, Queue *queue);
 Status SubmitDocument(const Queue &queue, const Submission &doc, int *jobId);
 
 Config CurrentConfig();
-void SetLastError(const std::string &text);
+// Records a failure: its text for LastError() and the program's error
+// output, and its PMERR_ code as the last error that WinGetLastError reads
+// (code 0: the caller leaves its own code, as DevOpenDC does).
+void SetLastError(const std::string &text, USHORT code);
+void SetLastError(const Status &st);
 
 // The driver's own part of DRIVDATA.
 struct JobProps {

@@ -104,7 +104,7 @@ std::unique_ptr<dos::Device> OpenTarget(const std::string &port, const std::stri
         int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
         if (fd < 0) {
             *rc = FromErrno(errno);
-            SetLastError("port " + port + ": cannot open " + path + ": " + std::strerror(errno));
+            SetLastError("port " + port + ": cannot open " + path + ": " + std::strerror(errno), PMERR_SPL_DEVICE_ERROR);
             return nullptr;
         }
         return std::make_unique<FilePort>(fd);
@@ -118,13 +118,14 @@ std::unique_ptr<dos::Device> OpenTarget(const std::string &port, const std::stri
         Status st = FindQueue(target.substr(6), &q);
         if (!st.ok) {
             *rc = kOpenFailed;
-            SetLastError("port " + port + ": " + st.message);
+            st.message = "port " + port + ": " + st.message;
+            SetLastError(st);
             return nullptr;
         }
         return std::make_unique<QueuePort>(std::move(q), port);
     }
     *rc = kOpenFailed;
-    SetLastError("port " + port + ": unknown target \"" + target + "\"");
+    SetLastError("port " + port + ": unknown target \"" + target + "\"", PMERR_SPL_DEVICE_ERROR);
     return nullptr;
 }
 

@@ -173,10 +173,12 @@ public:
             writer_->setPageLayout(layout);
             painter_ = std::make_unique<QPainter>();
             if (!painter_->begin(writer_.get())) {
-                SetLastError("cannot start a PDF page");
+                SetLastError("cannot start a PDF page", PMERR_SPL_DRIVER_ERROR);
                 painter_.reset();
                 return nullptr;
             }
+            // Without it Qt stores every image but a black-and-white one as JPEG.
+            painter_->setRenderHint(QPainter::LosslessImageRendering);
             for (; framesBeforeDrawing_ > 0; --framesBeforeDrawing_)
                 writer_->newPage();
         }
@@ -224,7 +226,8 @@ private:
         bool mixed = doc.pdf && !raw_.empty();
         Drop();
         if (mixed) {
-            SetLastError("document \"" + doc.docName + "\" mixes raw data and drawn pages; not sent");
+            SetLastError("document \"" + doc.docName + "\" mixes raw data and drawn pages; not sent",
+                         PMERR_SPL_INV_DATATYPE);
             return DEV_ERROR;
         }
         doc.options.push_back({"media", page_.id.empty() ? page_.name : page_.id});
@@ -311,7 +314,7 @@ gpi::PrinterDcFactory MakePrinterDcFactory() {
             st = FindQueueByAddress(address, &queue);
         }
         if (!st.ok) {
-            SetLastError("DevOpenDC: " + st.message);
+            SetLastError("DevOpenDC: " + st.message, 0);
             *perr = st.notFound ? NERR_QNotFound : NERR_SpoolerNotLoaded;
             return nullptr;
         }

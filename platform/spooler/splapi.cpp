@@ -228,7 +228,7 @@ LONG DevPostDeviceModes(HAB hab, PDRIVDATA pdrivDriverData, PCSZ pszDriverName, 
     std::string printer = Text(pszName);
     printer = printer.substr(0, printer.find(','));
     if (printer.empty() ? !DefaultQueue(&q) : !FindQueue(printer, &q).ok) {
-        SetLastError("DevPostDeviceModes: no printer \"" + printer + "\"");
+        SetLastError("DevPostDeviceModes: no printer \"" + printer + "\"", PMERR_SPL_PRINTER_NOT_FOUND);
         return DPDM_ERROR;
     }
     if (!pdrivDriverData)
@@ -236,7 +236,7 @@ LONG DevPostDeviceModes(HAB hab, PDRIVDATA pdrivDriverData, PCSZ pszDriverName, 
     // The program sets the size of a new block to that of a bare DRIVDATA;
     // the block itself was allocated at the size asked above.
     if (pdrivDriverData->cb < LONG(offsetof(DRIVDATA, abGeneralData) + 1)) {
-        SetLastError("DevPostDeviceModes: job-properties block too small");
+        SetLastError("DevPostDeviceModes: job-properties block too small", PMERR_SPL_DRIVER_ERROR);
         return DPDM_ERROR;
     }
     std::string device = DeviceNameOf(q.info.driver);

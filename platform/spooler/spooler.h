@@ -34,6 +34,15 @@ typedef LHANDLE HINI;
 #define NERR_DestNotFound 2152
 #define NERR_SpoolerNotLoaded 2161
 
+// Last errors (WinGetLastError) the layer leaves when a call fails.
+#define PMERR_SPL_DRIVER_ERROR 0x4001
+#define PMERR_SPL_DEVICE_ERROR 0x4002
+#define PMERR_SPL_QUEUE_ERROR 0x4004
+#define PMERR_SPL_SPOOLER_NOT_INSTALLED 0x4009
+#define PMERR_SPL_INV_DATATYPE 0x400F
+#define PMERR_SPL_PRINTER_NOT_FOUND 0x4022
+#define PMERR_SPL_QUEUE_NOT_FOUND 0x4024
+
 // DevPostDeviceModes results besides DEV_OK and the size query.
 #define DPDM_ERROR (-1)
 #define DPDM_NONE 0

@@ -1,9 +1,16 @@
 // The spooler calls and printer contexts against a private cupsd.
 #include "private_cupsd.h"
 
+#include "gpi/lasterror.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qmtest;
 
@@ -188,6 +195,52 @@ TEST_F(CupsSpooler, QueueRemovedBeforeEndDocIsAnError) {
     EXPECT_FALSE(OpenDc(OD_QUEUED, "Office", 1, "x", nullptr, &err));
     EXPECT_EQ(ULONG(NERR_QNotFound), err);
     EXPECT_TRUE(cupsd_.Jobs().empty());
+}
+
+TEST(CupsServerGone, EveryCallNamesTheServerAndLeavesALastError) {
+    // A loopback port where nothing listens.
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(0, bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
+    ASSERT_EQ(0, getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len));
+    close(s);
+    const std::string server = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    spooler::Config config;
+    config.backend = spooler::Config::Backend::Cups;
+    config.cupsServer = server;
+    spooler::Configure(config);
+
+    const ULONG notInstalled = MAKEERRORID(SEVERITY_ERROR, PMERR_SPL_SPOOLER_NOT_INSTALLED);
+    ULONG needed = 0, returned = 0, total = 0;
+    struct Call {
+        const char *name;
+        std::function<bool()> fails;
+    } calls[] = {
+        {"SplEnumQueue", [&] { return SplEnumQueue(nullptr, 3, nullptr, 0, &returned, &total, &needed, nullptr) ==
+                                      NERR_SpoolerNotLoaded; }},
+        {"SplQueryQueue", [&] { return SplQueryQueue(nullptr, "Office", 3, nullptr, 0, &needed) ==
+                                       NERR_SpoolerNotLoaded; }},
+        {"PrfQueryProfileString", [&] {
+             char buf[32];
+             return PrfQueryProfileString(HINI_SYSTEMPROFILE, "PM_SPOOLER", "QUEUE", nullptr, buf, sizeof buf) == 0;
+         }},
+        {"DevOpenDC", [&] {
+             APIRET err = 0;
+             return !OpenDc(OD_QUEUED, "Office", 1, "x", nullptr, &err) && err == NERR_SpoolerNotLoaded;
+         }},
+    };
+    for (const Call &c : calls) {
+        SCOPED_TRACE(c.name);
+        gpi::TakeLastError();
+        EXPECT_TRUE(c.fails());
+        EXPECT_EQ(notInstalled, gpi::TakeLastError());
+        EXPECT_NE(std::string::npos, spooler::LastError().find("cannot reach the print server " + server + ": "))
+            << spooler::LastError();
+    }
+    spooler::Configure(spooler::Config{});
 }
 
 }  // namespace
