@@ -81,8 +81,9 @@ void FormatSendingPage(PSZ pszText, ULONG cbText, MPARAM mp1, MPARAM mp2)
     if (SHORT2FROMMP(mp2))
         Append(pszText, cbText, "collated ");
     Append(pszText, cbText, "page %hd of %hd to ", (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1));
+    // The same words as the end-of-job text: "Copy Printer", "Fax Printer".
     Append(pszText, cbText, "%s", SHORT1FROMMP(mp2) ? "Fax" : "Copy");
-    Append(pszText, cbText, "Printer");
+    Append(pszText, cbText, " Printer");
 }
 
 void FormatSavingFile(PSZ pszText, ULONG cbText, PCSZ pszName, MPARAM mp2)

@@ -38,7 +38,9 @@ TEST(WorkerTexts, PrintDoneSavingSendingRunTogether)
     EXPECT_STREQ(sz, "Appended as page 3 to A.TIF in 2 seconds");
 
     FormatSendingPage(sz, sizeof(sz), MPFROM2SHORT(2, 3), MPFROM2SHORT(1, 1));
-    EXPECT_STREQ(sz, "Sending collated page 2 of 3 to FaxPrinter");
+    EXPECT_STREQ(sz, "Sending collated page 2 of 3 to Fax Printer");
+    FormatSendingPage(sz, sizeof(sz), MPFROM2SHORT(1, 1), MPFROM2SHORT(0, 0));
+    EXPECT_STREQ(sz, "Sending page 1 of 1 to Copy Printer");
     FormatSavedCount(sz, sizeof(sz), 1);
     EXPECT_STREQ(sz, "1 page saved to file.  Start next job.");
     FormatSavedCount(sz, sizeof(sz), 4);
