@@ -137,7 +137,9 @@ ULONG ShowErrorMessage(HWND hwnd, USHORT usCode, MPARAM mp2)
     // A long text is cut so that the last-error line always fits.
     ULONG cbBody = sizeof(szText) - (ULONG)strlen(szLastError);
     QueryErrorBox(usCode, mp2, szText, cbBody, szCaption, sizeof(szCaption), &flStyle);
-    strncat(szText, szLastError, sizeof(szText) - strlen(szText) - 1);
+    // The note on missing second sides reports no failed call.
+    if (usCode != ERR_FEWERBACKS)
+        strncat(szText, szLastError, sizeof(szText) - strlen(szText) - 1);
     return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, szText, szCaption, 0, flStyle);
 }
 

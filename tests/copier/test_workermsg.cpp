@@ -61,9 +61,13 @@ TEST(ErrorBoxes, RowsShowCaptionTextButtonsAndLastError)
         const char *caption;
         const char *text;
         ULONG style;
+        bool lastError = true;
     };
     const Case cases[] = {
         {ERR_SCANNEROPEN, (ULONG)-5, "SCANNER PROBLEM", "Open failed: return code = -5", MB_CANCEL | MB_CRITICAL},
+        {ERR_FEWERBACKS, 1 | (3 << 16), "PAGE MISCOUNT",
+         "Fewer second sides than first sides: 1 of 3 scanned.  Blank pages stand in for the missing second sides.",
+         MB_OK | MB_INFORMATION, false},
         {ERR_NOLINES, 0x10000, "SCANNER PROBLEM", "Lines to read = 0.  Is it on?", MB_CANCEL | MB_CRITICAL},
         {ERR_LOGOPEN, 0, "FILE PROBLEM", "Couldn't open Quillmar.LOG file", MB_OK | MB_INFORMATION},
         {ERR_SETBITMAPBITS, 0x1f, "BITMAP PROBLEM", "GpiSetBitmapBits failed.  WinError = 1f", MB_CANCEL | MB_CRITICAL},
@@ -75,7 +79,7 @@ TEST(ErrorBoxes, RowsShowCaptionTextButtonsAndLastError)
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, c.caption);
         EXPECT_EQ(boxes.shown[0].text.rfind(c.text, 0), 0u) << boxes.shown[0].text;
-        EXPECT_NE(boxes.shown[0].text.find("\nLast window error = "), std::string::npos);
+        EXPECT_EQ(boxes.shown[0].text.find("\nLast window error = ") != std::string::npos, c.lastError);
         EXPECT_EQ(boxes.shown[0].style, c.style);
     }
 }
