@@ -80,7 +80,7 @@ static BOOL CreateWorker(PFNTHREAD pfn, JOBATTR *pjaCopy)
 
 BOOL StartScanThread(JOBATTR *pja)
 {
-    if (JOB_PRESENT(hwndView) && JOB_PRESENT(CloseViewer) && hwndView && pja->chOutput != JOBOUT_VIEWER)
+    if (fViewerOpen && pja->chOutput != JOBOUT_VIEWER)
         CloseViewer();
 
     if (settingsLive.cur.fForceLogNote && !fLogNote && pja->chOutput != JOBOUT_VIEWER) {
@@ -238,12 +238,10 @@ void StartJob(USHORT usCommand)
         snprintf(szStatus, sizeof(szStatus), "%s", "Quillmar/2 Viewer");
         pja->chInput = JOBIN_SCANNER;
         pja->chOutput = JOBOUT_VIEWER;
-        if (JOB_PRESENT(ausScanArea)) {
-            pja->usWinX = ausScanArea[0];
-            pja->usWinY = ausScanArea[1];
-            pja->usWinCx = ausScanArea[2];
-            pja->usWinCy = ausScanArea[3];
-        }
+        pja->usWinX = ausScanArea[0];
+        pja->usWinY = ausScanArea[1];
+        pja->usWinCx = ausScanArea[2];
+        pja->usWinCy = ausScanArea[3];
         pja->fInvert = settingsLive.cur.fNegative ? 0 : 1;
         break;
     default:

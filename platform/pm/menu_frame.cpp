@@ -248,9 +248,22 @@ void LayoutFrame(HWND hwndFrame) {
     place(FID_CLIENT, b, bottom, cright - b, top - bottom);
 }
 
+void LayoutFrameNotify(HWND hwndFrame) {
+    HWND client = WinWindowFromID(hwndFrame, FID_CLIENT);
+    LONG ocx = 0, ocy = 0, cx = 0, cy = 0;
+    if (Window *c = Get(client)) { ocx = c->cx; ocy = c->cy; }
+    LayoutFrame(hwndFrame);
+    if (Window *c = Get(client)) { cx = c->cx; cy = c->cy; }
+    if (client && (cx != ocx || cy != ocy)) Call(client, WM_SIZE, MPFROM2SHORT(ocx, ocy), MPFROM2SHORT(cx, cy));
+}
+
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND client = WinWindowFromID(hwnd, FID_CLIENT);
     switch (msg) {
+    case WM_ACTIVATE:
+        // The client hears of its frame's activation, as in PM.
+        if (client) WinSendMsg(client, msg, mp1, mp2);
+        break;
     case WM_COMMAND:
     case WM_CONTROL:
     case WM_VSCROLL:
@@ -284,7 +297,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(w ? w->icon : 0);
     }
     case WM_UPDATEFRAME:
-        LayoutFrame(hwnd);
+        LayoutFrameNotify(hwnd);
         view::SyncTree(hwnd);
         return MRFROMLONG(TRUE);
     case WM_CLOSE:

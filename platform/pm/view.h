@@ -29,6 +29,9 @@ ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &
 bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths);
 void Beep();
 void Scroll(HWND hwnd, LONG dx, LONG dy);
+// Window device contexts (windowdc.cpp): lent to a paint, taken back after.
+bool LendWindowDC(HWND hwnd, HPS hpsAssoc, HPS hpsPaint);
+bool ReturnWindowDC(HPS hps);
 // PS handles over painters: gpi's when it is built, else pm's own small table.
 HPS PsCreate(QPainter *painter, LONG cy);
 void PsDestroy(HPS hps);
@@ -37,7 +40,9 @@ QPainter *PsPainter(HPS hps, LONG *pcy);
 }  // namespace pm::view
 
 class QWidget;
+class QKeyEvent;
 namespace pm::view {
 QWidget *InnerWidget(HWND hwnd);  // the control's Qt widget, nullptr for painted windows
 QWidget *HostWidget(HWND hwnd);
+USHORT PcScanCode(const QKeyEvent *e);  // track.cpp
 }  // namespace pm::view
