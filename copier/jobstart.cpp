@@ -10,6 +10,7 @@
 #include "copier/settings.h"
 #include "copier/status.h"
 #include "copier/tables.h"
+#include "copier/print.h"
 #include "copier/threads.h"
 
 #include <cstdio>
@@ -205,6 +206,8 @@ void StartJob(USHORT usCommand)
         break;
     case CMD_PRINTFILE:
     case CMD_VIEWPRINT:
+        if (usCommand == CMD_VIEWPRINT)
+            TakeViewerImageForPrint();
         fScanJob = FALSE;
         pja->chInput = JOBIN_FILE;
         pja->chOutput = JOBOUT_PRINT;
@@ -216,6 +219,8 @@ void StartJob(USHORT usCommand)
         break;
     case CMD_FAXFILE:
     case CMD_VIEWFAX:
+        if (usCommand == CMD_VIEWFAX)
+            TakeViewerImageForPrint();
         fScanJob = FALSE;
         pja->chInput = JOBIN_FILE;
         pja->cPages = 1;

@@ -124,7 +124,7 @@ LONG ScrollStep(BOOL fVertical, USHORT usCmd, LONG lPos, LONG lOffset, LONG lCou
     if (d < 0)
         d = std::max(d, -lOffset);
     else if (d > 0)
-        d = std::min(d, lCount - lOffset);
+        d = std::max<LONG>(0, std::min(d, lCount - lOffset));
     return d;
 }
 

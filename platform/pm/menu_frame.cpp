@@ -270,10 +270,18 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_HSCROLL:
         if (client) return WinSendMsg(client, msg, mp1, mp2);
         return 0;
-    case WM_HELP:
+    case WM_HELP: {
         if (HelpForWindow(hwnd, SHORT1FROMMP(mp1))) return 0;
-        if (client) return WinSendMsg(client, msg, mp1, mp2);
-        return 0;
+        // A client's unhandled help comes back up here: it must not go down
+        // to the client again.
+        static thread_local HWND routing = 0;
+        if (!client || routing == hwnd) return 0;
+        HWND outer = routing;
+        routing = hwnd;
+        MRESULT mr = WinSendMsg(client, msg, mp1, mp2);
+        routing = outer;
+        return mr;
+    }
     case WM_SYSCOMMAND:
         switch (SHORT1FROMMP(mp1)) {
         case SC_CLOSE: WinPostMsg(client ? client : hwnd, WM_CLOSE, 0, 0); return 0;
