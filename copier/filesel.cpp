@@ -16,7 +16,7 @@ CHAR szSelectedFile[CCHMAXPATH];
 FILEDLG fildPrintFiles;
 
 // The viewer's current page; the file chosen here starts at its first page.
-extern USHORT usViewerPage __attribute__((weak));
+extern USHORT usViewerPage;
 
 namespace {
 
@@ -121,8 +121,7 @@ ULONG SelectFilesToPrint(HWND hwndOwner, USHORT usPurpose)
         fildPrintFiles.ulFQFCount = 0;
         return 0;
     }
-    if (&usViewerPage)
-        usViewerPage = 0;
+    usViewerPage = 0;
     // An old stop request must not stop the job that starts now.
     fAbort = 0;
     StartJob(usPurpose);

@@ -171,17 +171,14 @@ BOOL QueryFirstFormSize(const PRINTERINFO *pPrinter, LONG *plWidthMm, LONG *plHe
 extern HWND hwndMiniStop;
 void CloseMiniStopDlg(void);
 
-// ---- windows this program does not have yet ----
-// The viewer is not part of the program yet.  Its entry points stay weak
-// references, and each use asks JOB_PRESENT first, so the job road runs
-// without it.
-#define JOB_WEAK __attribute__((weak))
-#define JOB_PRESENT(sym) (&(sym) != nullptr)
-// Viewer: its frame, opening and closing, the scan area drawn on a
-// preview, the scan taken over, and whether its image is a screen capture.
-extern JOB_WEAK HWND hwndView;
-JOB_WEAK void OpenViewer(void);
-JOB_WEAK void CloseViewer(void);
-JOB_WEAK void OpenScanInViewer(IMGBITMAP *pBitmap);
-extern JOB_WEAK USHORT ausScanArea[4];
-JOB_WEAK BOOL ViewerImageIsScreenCapture(void);
+// ---- the viewer (viewer/) ----
+// Its frame (it keeps its last value after closing; fViewerOpen tells),
+// opening and closing, the scan area drawn on a preview, the scan taken
+// over, and whether its image is a screen capture.
+extern HWND hwndView;
+extern ULONG fViewerOpen;
+ULONG OpenViewer(void);
+void CloseViewer(void);
+void OpenScanInViewer(IMGBITMAP *pBitmap);
+extern USHORT ausScanArea[4];
+BOOL ViewerImageIsScreenCapture(void);

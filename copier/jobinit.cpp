@@ -103,7 +103,7 @@ static void FillAutomatic(JOBATTR *pja, USHORT usCommand)
     case CMD_VIEWPRINT:
         TakeScanParameters(pja, &s.file.scan);
         TakePrinter(pja, &prnCopy, s.copy.szQueue, sizeof(s.copy.szQueue));
-        if (usCommand == CMD_VIEWPRINT && JOB_PRESENT(ViewerImageIsScreenCapture) && ViewerImageIsScreenCapture())
+        if (usCommand == CMD_VIEWPRINT && ViewerImageIsScreenCapture())
             pja->fPcl = 0;
         break;
     case CMD_FAXFILE:

@@ -10,6 +10,7 @@
 #include "copier/settings.h"
 #include "copier/status.h"
 #include "copier/tables.h"
+#include "copier/print.h"
 #include "copier/threads.h"
 
 #include <cstdio>
@@ -80,7 +81,7 @@ static BOOL CreateWorker(PFNTHREAD pfn, JOBATTR *pjaCopy)
 
 BOOL StartScanThread(JOBATTR *pja)
 {
-    if (JOB_PRESENT(hwndView) && JOB_PRESENT(CloseViewer) && hwndView && pja->chOutput != JOBOUT_VIEWER)
+    if (fViewerOpen && pja->chOutput != JOBOUT_VIEWER)
         CloseViewer();
 
     if (settingsLive.cur.fForceLogNote && !fLogNote && pja->chOutput != JOBOUT_VIEWER) {
@@ -205,6 +206,8 @@ void StartJob(USHORT usCommand)
         break;
     case CMD_PRINTFILE:
     case CMD_VIEWPRINT:
+        if (usCommand == CMD_VIEWPRINT)
+            TakeViewerImageForPrint();
         fScanJob = FALSE;
         pja->chInput = JOBIN_FILE;
         pja->chOutput = JOBOUT_PRINT;
@@ -216,6 +219,8 @@ void StartJob(USHORT usCommand)
         break;
     case CMD_FAXFILE:
     case CMD_VIEWFAX:
+        if (usCommand == CMD_VIEWFAX)
+            TakeViewerImageForPrint();
         fScanJob = FALSE;
         pja->chInput = JOBIN_FILE;
         pja->cPages = 1;
@@ -238,12 +243,10 @@ void StartJob(USHORT usCommand)
         snprintf(szStatus, sizeof(szStatus), "%s", "Quillmar/2 Viewer");
         pja->chInput = JOBIN_SCANNER;
         pja->chOutput = JOBOUT_VIEWER;
-        if (JOB_PRESENT(ausScanArea)) {
-            pja->usWinX = ausScanArea[0];
-            pja->usWinY = ausScanArea[1];
-            pja->usWinCx = ausScanArea[2];
-            pja->usWinCy = ausScanArea[3];
-        }
+        pja->usWinX = ausScanArea[0];
+        pja->usWinY = ausScanArea[1];
+        pja->usWinCx = ausScanArea[2];
+        pja->usWinCy = ausScanArea[3];
         pja->fInvert = settingsLive.cur.fNegative ? 0 : 1;
         break;
     default:

@@ -13,6 +13,7 @@
 #include "copier/selprinter.h"
 #include "copier/jobsetdlg.h"
 #include "copier/gensetdlg.h"
+#include "copier/print.h"
 
 #include "common/common.h"
 #include "dos/dos.h"
@@ -93,8 +94,9 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
         return TRUE;
     case CMD_PREVIEW:
     case CMD_SCANVIEW:
-        // Emptying the selected file and labelling the viewer's image slot
-        // belong to the file selection and the viewer, not built yet.
+        szSelectedFile[0] = 0;
+        snprintf(docImage.fi.szName, sizeof(docImage.fi.szName), "%s",
+                 usCmd == CMD_PREVIEW ? "Preview Scan" : "Full Scan");
         StartJob(usCmd);
         return TRUE;
     case CMD_STOP:
@@ -132,10 +134,14 @@ static BOOL HandleCommand(HWND hwnd, USHORT usCmd, BOOL fSysCommand)
         RunLogNoteDlg(hwnd);
         return TRUE;
 
-    // Not built yet; each does nothing until its dialog exists.
-    case CMD_OPENFILE:         // file selection, then the viewer loads the file
+    case CMD_OPENFILE:
+        if (SelectFile(hwnd, CMD_OPENFILE, nullptr)) {
+            OpenViewer();
+            WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(CMD_LOADFILE), MPVOID);
+        }
         return TRUE;
-    case CMD_OPENVIEWER:       // the viewer window
+    case CMD_OPENVIEWER:
+        OpenViewer();
         return TRUE;
     case SC_MINIMIZE:
         // Compact mode replaces minimising; the dialog comes back when the

@@ -26,6 +26,12 @@ struct VIEWDOC {
     IMGBITMAP bmp;
 };
 extern VIEWDOC docImage;
+// The print thread's own image: printed files load here, and a print of the
+// viewer's image prints a copy taken when the job starts, so the viewer can
+// page, paint or close while a print runs.
+extern VIEWDOC docPrint;
+// Copies the viewer's image into docPrint (PM thread, no job running).
+BOOL TakeViewerImageForPrint(void);
 extern ULONG fBgrOrder;  // the viewer's BGR video order setting
 
 // ---- file modes -------------------------------------------------------------

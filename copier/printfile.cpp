@@ -13,6 +13,7 @@
 
 // The image slot lives here until the viewer owns it.
 VIEWDOC docImage;
+VIEWDOC docPrint;
 ULONG fBgrOrder;
 
 namespace {
@@ -114,7 +115,7 @@ ULONG PrintFileModeOf(PCSZ pszFile, IMGFILEINFO *pfi)
 
 BOOL GetPrintFileMode(JOBATTR *pja)
 {
-    pja->ulFileMode = PrintFileModeOf(pja->szCurFile, &docImage.fi);
+    pja->ulFileMode = PrintFileModeOf(pja->szCurFile, &docPrint.fi);
     return pja->ulFileMode != 0;
 }
 
@@ -288,25 +289,36 @@ BOOL LoadBitmapFileForPrinter(JOBATTR *pja, ULONG ulTarget)
 
 BOOL LoadPrintFile(PCSZ pszFile)
 {
-    if (docImage.bmp.bFlags & BMF_ALLOCATED)
-        L_FreeBitmap(&docImage.bmp);
-    L_INT lResult = L_FileInfo(pszFile, &docImage.fi);
+    if (docPrint.bmp.bFlags & BMF_ALLOCATED)
+        L_FreeBitmap(&docPrint.bmp);
+    L_INT lResult = L_FileInfo(pszFile, &docPrint.fi);
     if (lResult != LSUCCESS) {
         CHAR szText[ERRORTEXT_SIZE];
         snprintf(szText, sizeof(szText), "L_FileInfo failed.  Return = %d", int(lResult));
         PostJobErrorText(ERR_MESSAGE, szText);
         return FALSE;
     }
-    if (L_InitBitmap(&docImage.bmp, docImage.fi.lWidth, docImage.fi.lHeight, docImage.fi.lBitsPerPixel) !=
+    if (L_InitBitmap(&docPrint.bmp, docPrint.fi.lWidth, docPrint.fi.lHeight, docPrint.fi.lBitsPerPixel) !=
         LSUCCESS) {
         PostText("L_InitBitmap failed");
         return FALSE;
     }
-    snprintf(docImage.szFile, sizeof(docImage.szFile), "%s", pszFile);
-    if (L_LoadFile(docImage.szFile, &docImage.bmp, docImage.fi.lBitsPerPixel, fBgrOrder ? ORDER_BGR : ORDER_RGB,
+    snprintf(docPrint.szFile, sizeof(docPrint.szFile), "%s", pszFile);
+    if (L_LoadFile(docPrint.szFile, &docPrint.bmp, docPrint.fi.lBitsPerPixel, fBgrOrder ? ORDER_BGR : ORDER_RGB,
                    LOADFILE_ALLOCATE | LOADFILE_STORE, nullptr, nullptr) != LSUCCESS) {
         PostText("L_LoadFile failed");
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL TakeViewerImageForPrint(void)
+{
+    if (docPrint.bmp.bFlags & BMF_ALLOCATED)
+        L_FreeBitmap(&docPrint.bmp);
+    docPrint.fi = docImage.fi;
+    snprintf(docPrint.szFile, sizeof(docPrint.szFile), "%s", docImage.szFile);
+    if (!(docImage.bmp.bFlags & BMF_ALLOCATED))
+        return FALSE;
+    return L_CopyBitmap(&docPrint.bmp, &docImage.bmp) == LSUCCESS;
 }

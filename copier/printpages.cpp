@@ -70,7 +70,7 @@ BOOL OutputImage(JOBATTR *pja, const PRINTRUN *prun, BOOL *pfEndJob)
         *pfEndJob = TRUE;
         return FALSE;
     }
-    BYTE *pbDib = static_cast<BYTE *>(L_ConvertToDIB(&docImage.bmp));
+    BYTE *pbDib = static_cast<BYTE *>(L_ConvertToDIB(&docPrint.bmp));
     if (!pbDib) {
         PostText("%s", "L_ConvertToDIB failed");
         return FALSE;
@@ -78,7 +78,7 @@ BOOL OutputImage(JOBATTR *pja, const PRINTRUN *prun, BOOL *pfEndJob)
     auto *pbih = reinterpret_cast<BITMAPINFOHEADER2 *>(pbDib);
     pja->ulXPelsPerMeter = pbih->cxResolution;
     pja->ulYPelsPerMeter = pbih->cyResolution;
-    if (strncmp(docImage.fi.szName, "Screen", sizeof(docImage.fi.szName)) == 0) {
+    if (strncmp(docPrint.fi.szName, "Screen", sizeof(docPrint.fi.szName)) == 0) {
         pbih->cxResolution = pbih->cyResolution = 3200;
         pja->ulXPelsPerMeter = pja->ulYPelsPerMeter = 3200;
     }

@@ -28,9 +28,6 @@ extern USHORT usAppendPage;
 // 1 when a viewer scan was saved to szSelectedFile, 0 when it stayed in bmScan.
 extern ULONG fScanInFile;
 
-// The file information of the last scanned page, for the viewer's image
-// slot after a scan that stays in memory (format 0, no compression text).
-extern IMGFILEINFO fiScanned;
 
 // Reports a failed imaging-library call of the scan path (ERR_IMAGELIB).
 void ReportLeadError(PCSZ pszFunction, L_INT nCode);

@@ -18,7 +18,6 @@ IMGBITMAP bmScan;
 IMGBITMAP *pScanBitmap;
 USHORT usAppendPage;
 ULONG fScanInFile;
-IMGFILEINFO fiScanned;
 
 // scanthread.cpp
 APIRET SendScannerCommand(HFILE hf, PCSZ pszFormat, ...);

@@ -2,6 +2,7 @@
 // the page loop and reports the end of the pass.
 #include "copier/print.h"
 #include "copier/scan.h"
+#include "copier/print.h"
 
 #include "copier/copier.h"
 #include "copier/messages.h"
@@ -341,10 +342,12 @@ void ScanThread(ULONG_PTR ulJob)
         usResult = (USHORT)(pja->cPages * pja->cCopies);
     pja->cResult = usResult;
     if (sStatus == SD_VIEW) {
-        memset(&fiScanned, 0, sizeof fiScanned);
-        fiScanned.lWidth = (LONG)pja->cxImage;
-        fiScanned.lHeight = (LONG)pja->cyImage;
-        fiScanned.lBitsPerPixel = pja->usBitsPerPixel;
+        // The label that the scan command put in the name field stays.
+        docImage.fi.bFormat = 0;
+        docImage.fi.lWidth = (LONG)pja->cxImage;
+        docImage.fi.lHeight = (LONG)pja->cyImage;
+        docImage.fi.lBitsPerPixel = pja->usBitsPerPixel;
+        docImage.fi.szCompression[0] = 0;
     }
     WinPostMsg(hwndMain, UM_SCANDONE, MPFROMSHORT(usResult), MPFROMSHORT(sStatus));
 

@@ -213,12 +213,10 @@ void HandleScanDone(HWND hwnd, USHORT usCount, SHORT sStatus)
         break;
     case SD_VIEW:
         ReturnToIdle(hwnd);
-        if (JOB_PRESENT(OpenViewer))
-            OpenViewer();
-        if (!fScanInFile) {
-            if (JOB_PRESENT(OpenScanInViewer))
-                OpenScanInViewer(&bmScan);
-        } else if (JOB_PRESENT(hwndView) && hwndView)
+        OpenViewer();
+        if (!fScanInFile)
+            OpenScanInViewer(&bmScan);
+        else if (fViewerOpen)
             WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(CMD_LOADFILE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         break;
     case SD_ASKMORE:

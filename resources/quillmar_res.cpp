@@ -7,6 +7,7 @@
 #include "resources/selprinter_res.h"
 #include "resources/setdlg_res.h"
 #include "resources/icon_res.h"
+#include "resources/viewer_res.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ const PMRES_DIALOG aDialogs[] = {
     dlgAllJobsSettings, dlgCopySettings, dlgFaxSettings, dlgFileSettings, dlgUserSettings, dlgViewSettings,
     dlgGeneralSettings, dlgViewerSettings,
     dlgLogNote, dlgViewLog, dlgPrintLog,
+    dlgFileInfo, dlgUnknownFile,
 };
 
 const PMRES_MENUITEM aFile[] = {
@@ -106,7 +108,7 @@ const PMRES_MENUITEM aMainMenu[] = {
     {"~Viewer...", IDM_VIEWER, 0, 0, nullptr, 0},
     {"~Help", IDM_HELP, 0, 0, aHelp, PMRES_COUNT(aHelp)},
 };
-const PMRES_MENU aMenus[] = {{MENU_MAIN, aMainMenu, PMRES_COUNT(aMainMenu)}};
+const PMRES_MENU aMenus[] = {{MENU_MAIN, aMainMenu, PMRES_COUNT(aMainMenu)}, menuViewer};
 
 const PMRES_STRING aStrings[] = {{STR_APPTITLE, "Quillmar/2"}, QM_LEADERROR_STRINGS};
 
@@ -134,7 +136,7 @@ const PMRES_HELPSUBITEM aSub2501[] = {
 const PMRES_HELPSUBITEM aSub2508[] = {{10, 28001}, {11, 28002}, {150, 28003}};
 const PMRES_HELPSUBTABLE aSubTables[] = {
     {2500, aSub2500, PMRES_COUNT(aSub2500)}, {2501, aSub2501, PMRES_COUNT(aSub2501)},
-    {2502, nullptr, 0}, {2503, nullptr, 0}, {2504, nullptr, 0}, {2505, nullptr, 0}, {2506, nullptr, 0},
+    {2502, nullptr, 0}, {2503, nullptr, 0}, {2504, nullptr, 0}, {2505, nullptr, 0}, {2506, aViewerHelpItems, cViewerHelpItems},
     {2508, aSub2508, PMRES_COUNT(aSub2508)}, {2511, nullptr, 0}, {2512, nullptr, 0}, {2700, nullptr, 0},
 };
 

@@ -1,5 +1,6 @@
 // The function table the host registers as module "LEAD52".
 #include "imaging/l_lib.h"
+#include "imaging/paint.h"
 
 namespace imaging {
 
@@ -15,7 +16,8 @@ const std::vector<std::pair<std::string, void (*)()>> &ExportTable()
         EXPORT(L_FreeMem), EXPORT(L_SetExtFileOption), EXPORT(L_SetTIFFOption), EXPORT(L_GetExtFileOption),
         EXPORT(L_SaveBitmap), EXPORT(L_FileInfo), EXPORT(L_LoadFile), EXPORT(L_SetLoadInfoCallback),
         EXPORT(L_FlipBitmap), EXPORT(L_ReverseBitmap), EXPORT(L_InvertBitmap), EXPORT(L_RotateBitmap),
-        EXPORT(L_GrayScaleBitmap),
+        EXPORT(L_GrayScaleBitmap), EXPORT(L_PaintDC), EXPORT(L_PaintDCBuffer), EXPORT(L_SetDisplayMode),
+        EXPORT(L_CreatePaintPalette), EXPORT(L_ClipboardReady),
     };
     return table;
 }

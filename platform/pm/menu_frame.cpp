@@ -248,19 +248,40 @@ void LayoutFrame(HWND hwndFrame) {
     place(FID_CLIENT, b, bottom, cright - b, top - bottom);
 }
 
+void LayoutFrameNotify(HWND hwndFrame) {
+    HWND client = WinWindowFromID(hwndFrame, FID_CLIENT);
+    LONG ocx = 0, ocy = 0, cx = 0, cy = 0;
+    if (Window *c = Get(client)) { ocx = c->cx; ocy = c->cy; }
+    LayoutFrame(hwndFrame);
+    if (Window *c = Get(client)) { cx = c->cx; cy = c->cy; }
+    if (client && (cx != ocx || cy != ocy)) Call(client, WM_SIZE, MPFROM2SHORT(ocx, ocy), MPFROM2SHORT(cx, cy));
+}
+
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND client = WinWindowFromID(hwnd, FID_CLIENT);
     switch (msg) {
+    case WM_ACTIVATE:
+        // The client hears of its frame's activation, as in PM.
+        if (client) WinSendMsg(client, msg, mp1, mp2);
+        break;
     case WM_COMMAND:
     case WM_CONTROL:
     case WM_VSCROLL:
     case WM_HSCROLL:
         if (client) return WinSendMsg(client, msg, mp1, mp2);
         return 0;
-    case WM_HELP:
+    case WM_HELP: {
         if (HelpForWindow(hwnd, SHORT1FROMMP(mp1))) return 0;
-        if (client) return WinSendMsg(client, msg, mp1, mp2);
-        return 0;
+        // A client's unhandled help comes back up here: it must not go down
+        // to the client again.
+        static thread_local HWND routing = 0;
+        if (!client || routing == hwnd) return 0;
+        HWND outer = routing;
+        routing = hwnd;
+        MRESULT mr = WinSendMsg(client, msg, mp1, mp2);
+        routing = outer;
+        return mr;
+    }
     case WM_SYSCOMMAND:
         switch (SHORT1FROMMP(mp1)) {
         case SC_CLOSE: WinPostMsg(client ? client : hwnd, WM_CLOSE, 0, 0); return 0;
@@ -284,7 +305,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(w ? w->icon : 0);
     }
     case WM_UPDATEFRAME:
-        LayoutFrame(hwnd);
+        LayoutFrameNotify(hwnd);
         view::SyncTree(hwnd);
         return MRFROMLONG(TRUE);
     case WM_CLOSE:

@@ -134,6 +134,9 @@ void UserEntryText(HWND hwnd, const std::string &text);
 void UserMenu(HWND hwndMenu, USHORT id);
 void UserScroll(HWND hwnd, USHORT code, SHORT pos);
 void LayoutFrame(HWND hwndFrame);
+// LayoutFrame, then WM_SIZE to the client when its size changed.
+void LayoutFrameNotify(HWND hwndFrame);
+void ForgetWindowDC(HWND hwnd);  // windowdc.cpp
 // The title bar, system menu and min/max buttons the frame flags ask for;
 // a dialog's system menu has no Maximize.
 void CreateFrameControls(HWND hwndFrame, ULONG flFrame, PCSZ pszTitle, bool fMaximize);

@@ -135,7 +135,7 @@ BOOL WinReleasePS(HPS hps) {
     return TRUE;
 }
 
-HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
     HPS ps;
     LONG cx, cy;
     {
@@ -147,10 +147,12 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
         cy = w->cy;
     }
     if (prclPaint) *prclPaint = RECTL{0, 0, cx, cy};
+    if (hps && LendWindowDC(hwnd, hps, ps)) return hps;
     return ps ? ps : WinGetPS(hwnd);
 }
 
 BOOL WinEndPaint(HPS hps) {
+    if (ReturnWindowDC(hps)) return TRUE;
     if (gCached.count(hps)) return WinReleasePS(hps);
     return TRUE;
 }

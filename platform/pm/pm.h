@@ -456,6 +456,39 @@ BOOL WinInSendMsg(HAB hab);
 #define SB_SLIDERPOSITION 6
 #define SB_ENDSCROLL 7
 
+// ---- window device contexts and rectangle tracking -------------------------------
+// A window DC: a presentation space associated with it draws on the window
+// while WinBeginPaint(hwnd, that space, ...) and WinEndPaint bracket a paint;
+// outside a paint it draws nothing, and WinEndPaint then repaints the window.
+HDC WinOpenWindowDC(HWND hwnd);
+
+#define TF_LEFT 0x0001
+#define TF_TOP 0x0002
+#define TF_RIGHT 0x0004
+#define TF_BOTTOM 0x0008
+#define TF_MOVE 0x000F
+#define TF_SETPOINTERPOS 0x0010
+#define TF_GRID 0x0020
+#define TF_STANDARD 0x0040
+#define TF_ALLINBOUNDARY 0x0080
+#define TF_VALIDATETRACKRECT 0x0100
+#define TF_PARTINBOUNDARY 0x0200
+struct TRACKINFO {
+    LONG cxBorder, cyBorder;
+    LONG cxGrid, cyGrid;
+    LONG cxKeyboard, cyKeyboard;
+    RECTL rclTrack;        // in: the start rectangle; out: the tracked one
+    RECTL rclBoundary;
+    POINTL ptlMinTrackSize;
+    POINTL ptlMaxTrackSize;
+    ULONG fs;              // TF_*
+};
+typedef TRACKINFO *PTRACKINFO;
+// Follows the mouse with the edges named in fs until button 1 is released
+// (TRUE) or Esc is pressed (FALSE, rclTrack as it came in).  Window
+// coordinates of hwnd, origin lower left.
+BOOL WinTrackRect(HWND hwnd, HPS hps, PTRACKINFO pti);
+
 // ---- dialogs ----------------------------------------------------------------
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams);
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams);

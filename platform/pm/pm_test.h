@@ -87,6 +87,14 @@ BOOL PmIsIconified(HWND hwndFrame);
 // The user picks the frame in the task bar: the desktop un-iconifies it.
 void PmChooseInWindowList(HWND hwndFrame);
 
+// Queues a mouse move (fRelease FALSE) or a button-1 release (TRUE) at
+// (x, y) in window coordinates for the window's widget; it is delivered the
+// next time the window's thread runs its event loop (WinTrackRect does).
+void PmQueueMouse(HWND hwnd, LONG x, LONG y, BOOL fRelease);
+// Queues a key press (and its release) for the window's widget: Qt key code
+// and modifiers as Qt gives them (keypad keys carry Qt::KeypadModifier).
+void PmQueueKey(HWND hwnd, int qtKey, unsigned qtModifiers);
+
 // Runs Qt's pending events and dispatches the posted messages of this
 // thread's queue until it is empty (never past WM_QUIT, which stays queued).
 void PmPumpMessages();

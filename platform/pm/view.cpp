@@ -225,7 +225,7 @@ void PmWidget::keyPressEvent(QKeyEvent *e) {
     USHORT fl = (USHORT)((vk ? KC_VIRTUALKEY : 0) | (!e->text().isEmpty() ? KC_CHAR : 0) | KC_SCANCODE |
                          ((e->modifiers() & Qt::ShiftModifier) ? KC_SHIFT : 0) | ((e->modifiers() & Qt::ControlModifier) ? KC_CTRL : 0));
     USHORT ch = e->text().isEmpty() ? 0 : (USHORT)e->text().at(0).toLatin1();
-    WinSendMsg(hwnd, WM_CHAR, MPFROMSH2CH(fl, 1, e->nativeScanCode()), MPFROM2SHORT(ch, vk));
+    WinSendMsg(hwnd, WM_CHAR, MPFROMSH2CH(fl, 1, PcScanCode(e)), MPFROM2SHORT(ch, vk));
 }
 
 ULONG GetColor(HWND h, ULONG rgbId, ULONG idxId, ULONG def) {

@@ -32,6 +32,9 @@ void Beep();
 // The frame's title bar buttons from left to right, by the system command each sends.
 std::vector<USHORT> TitleButtons(HWND hwndFrame);
 void Scroll(HWND hwnd, LONG dx, LONG dy);
+// Window device contexts (windowdc.cpp): lent to a paint, taken back after.
+bool LendWindowDC(HWND hwnd, HPS hpsAssoc, HPS hpsPaint);
+bool ReturnWindowDC(HPS hps);
 // PS handles over painters: gpi's when it is built, else pm's own small table.
 HPS PsCreate(QPainter *painter, LONG cy);
 void PsDestroy(HPS hps);
@@ -40,7 +43,9 @@ QPainter *PsPainter(HPS hps, LONG *pcy);
 }  // namespace pm::view
 
 class QWidget;
+class QKeyEvent;
 namespace pm::view {
 QWidget *InnerWidget(HWND hwnd);  // the control's Qt widget, nullptr for painted windows
 QWidget *HostWidget(HWND hwnd);
+USHORT PcScanCode(const QKeyEvent *e);  // track.cpp
 }  // namespace pm::view

@@ -249,6 +249,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
         Unlink(w);
     }
     for (HWND h : subs) WinDestroyWindow(h);
+    ForgetWindowDC(hwnd);
     view::Destroyed(hwnd);
     Unregister(hwnd);
     return TRUE;
@@ -457,7 +458,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     if (fl & SWP_SHOW) WinShowWindow(hwnd, TRUE);
     if (fl & SWP_HIDE) WinShowWindow(hwnd, FALSE);
     if (sized) {
-        Get(hwnd)->kind == Kind::Frame ? LayoutFrame(hwnd) : (void)0;
+        Get(hwnd)->kind == Kind::Frame ? LayoutFrameNotify(hwnd) : (void)0;
         Call(hwnd, WM_SIZE, MPFROM2SHORT(ocx, ocy), MPFROM2SHORT(cx, cy));
     }
     if (moved) Call(hwnd, WM_MOVE, 0, 0);

@@ -1,0 +1,115 @@
+// The scan area drawn on a preview and the viewer's two scan commands.
+#include "viewer/viewer.h"
+
+#include "copier/copier.h"
+#include "copier/job.h"
+#include "gpi/gpi.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+USHORT ausScanArea[4];
+RECTL rclScanArea;
+TRACKINFO tiScanArea;
+
+namespace {
+
+const LONG kUnitsPerPreviewPel = 300 / 75;
+
+void ClearArea()
+{
+    memset(&rclScanArea, 0, sizeof rclScanArea);
+    memset(ausScanArea, 0, sizeof ausScanArea);
+}
+
+// The preview as it is shown: from the lower-left corner, the displayed size.
+RECTL DisplayedImage()
+{
+    return RECTL{-docImage.lScrollX, -docImage.lScrollY, cxDisplay - docImage.lScrollX, cyDisplay - docImage.lScrollY};
+}
+
+}  // namespace
+
+void ScanAreaFromRect(const RECTL *prcl, const RECTL *prclImage, USHORT usWidth, USHORT usHeight, USHORT ausArea[4])
+{
+    memset(ausArea, 0, 4 * sizeof(USHORT));
+    const RECTL &K = *prclImage;
+    LONG cxK = K.xRight - K.xLeft, cyK = K.yTop - K.yBottom;
+    if (cxK <= 0 || cyK <= 0)
+        return;
+    // Only the part on the image counts.
+    LONG left = std::clamp(prcl->xLeft, K.xLeft, K.xRight) - K.xLeft;
+    LONG right = std::clamp(prcl->xRight, K.xLeft, K.xRight) - K.xLeft;
+    LONG bottom = std::clamp(prcl->yBottom, K.yBottom, K.yTop) - K.yBottom;
+    LONG top = std::clamp(prcl->yTop, K.yBottom, K.yTop) - K.yBottom;
+    LONG sx = USHORT(kUnitsPerPreviewPel * usWidth), sy = USHORT(kUnitsPerPreviewPel * usHeight);
+    ausArea[0] = USHORT(int64_t(sx) * left / cxK);
+    ausArea[1] = USHORT(sy - int64_t(sy) * top / cyK);
+    ausArea[2] = USHORT(int64_t(right - left) * sx / cxK);
+    ausArea[3] = USHORT(int64_t(top - bottom) * sy / cyK);
+}
+
+void TrackScanArea(HWND hwnd, MPARAM mpPosition)
+{
+    if (!WinIsRectEmpty(hab, &rclScanArea)) {
+        // A click on a drawn area takes it away; the next click starts anew.
+        ClearArea();
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return;
+    }
+    LONG x = USHORT(SHORT1FROMMP(mpPosition)), y = USHORT(SHORT2FROMMP(mpPosition));
+    RECTL rclClient;
+    WinQueryWindowRect(hwnd, &rclClient);
+    memset(&tiScanArea, 0, sizeof tiScanArea);
+    tiScanArea.cxBorder = tiScanArea.cyBorder = 2;
+    tiScanArea.cxGrid = tiScanArea.cyGrid = 1;
+    tiScanArea.cxKeyboard = tiScanArea.cyKeyboard = 4;
+    tiScanArea.rclTrack = RECTL{x, y, x, y};
+    tiScanArea.rclBoundary = RECTL{rclClient.xLeft, rclClient.yBottom, rclClient.xRight + 1, rclClient.yTop + 1};
+    tiScanArea.ptlMinTrackSize = POINTL{1, 1};
+    tiScanArea.ptlMaxTrackSize = POINTL{tiScanArea.rclBoundary.xRight, tiScanArea.rclBoundary.yTop};
+    tiScanArea.fs = TF_RIGHT | TF_BOTTOM | TF_STANDARD | TF_ALLINBOUNDARY;
+    // A drag cancelled with Esc sets nothing.
+    if (!WinTrackRect(hwnd, NULLHANDLE, &tiScanArea))
+        return;
+    const RECTL &r = tiScanArea.rclTrack;
+    if (r.xRight - r.xLeft > 2 && r.yTop - r.yBottom > 2) {
+        rclScanArea = r;
+        SetScanArea();
+        return;
+    }
+    ClearArea();
+}
+
+void DrawScanArea(HPS hps)
+{
+    if (!fPreviewScan || WinIsRectEmpty(hab, &rclScanArea))
+        return;
+    LONG lType = GpiQueryLineType(hps), lColor = GpiQueryColor(hps);
+    GpiSetLineType(hps, LINETYPE_DOT);
+    GpiSetColor(hps, CLR_RED);
+    POINTL ptl = {rclScanArea.xLeft, rclScanArea.yBottom};
+    GpiMove(hps, &ptl);
+    ptl = POINTL{rclScanArea.xRight, rclScanArea.yTop};
+    GpiBox(hps, DRO_OUTLINE, &ptl, 0, 0);
+    GpiSetLineType(hps, lType);
+    GpiSetColor(hps, lColor);
+}
+
+void SetScanArea(void)
+{
+    // The box is drawn with every paint of the preview, from here on.
+    WinInvalidateRect(hwndViewClient, nullptr, FALSE);
+    RECTL rclImage = DisplayedImage();
+    ScanAreaFromRect(&rclScanArea, &rclImage, USHORT(docImage.bmp.lWidth), USHORT(docImage.bmp.lHeight), ausScanArea);
+}
+
+void ViewerScanCommand(HWND hwnd, USHORT usCmd)
+{
+    snprintf(docImage.fi.szName, sizeof(docImage.fi.szName), "%s", usCmd == CMD_PREVIEWSCAN ? "Scan Preview" : "Scan & View");
+    StartJob(usCmd);
+    if (fPreviewScan)
+        memset(&rclScanArea, 0, sizeof rclScanArea);
+}
