@@ -5,6 +5,7 @@ set -euo pipefail
 
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache
+  clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libcups2-dev cups cups-client cups-bsd cups-ipp-utils
   libsane-dev sane-utils

@@ -131,10 +131,10 @@ L_INT Identify(const std::string &hostPath, const char *programPath, Identified 
     id.decoder = FindDecoder(head, n);
     if (id.decoder) return LSUCCESS;
     FileInfoOut probe;
-    if (n > 0 && InfoMagick(hostPath, 1, probe) == LSUCCESS) {
-        id.decoder = &kMagickDecoder;
-        return LSUCCESS;
-    }
+    rc = n > 0 ? InfoMagick(hostPath, 1, probe) : LERR_INVALID_FORMAT;
+    if (rc == LSUCCESS) id.decoder = &kMagickDecoder;
+    // A file Magick knows but will not read (too large) is refused as such.
+    if (rc != LERR_INVALID_FORMAT) return rc;
     LOADINFOCALLBACK cb = gLoadInfo.load();
     if (!cb) return LERR_INVALID_FORMAT;
     IMGLOADINFO li{};

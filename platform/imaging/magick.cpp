@@ -5,6 +5,7 @@
 
 #include <Magick++.h>
 
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <map>
@@ -15,6 +16,16 @@ namespace imaging {
 
 namespace {
 
+// Whatever a file claims, a read stops at these: a page of 36 million
+// pixels (Letter or A4 at 600 dpi) fits, the pixel cache stays in memory
+// (no disk or mapped cache), and a read that runs longer than kReadSeconds
+// is stopped.  ImageMagick's own time limit is not used: it counts from the
+// first pixel cache of the process and then aborts the whole program.
+constexpr uint64_t kMagickPixels = 36000000;
+constexpr uint64_t kMagickMemory = 400ull << 20;
+constexpr uint64_t kMagickFrames = 2048;
+constexpr int kReadSeconds = 4;
+
 void InitMagick()
 {
     static std::once_flag once;
@@ -22,10 +33,42 @@ void InitMagick()
         Magick::InitializeMagick(nullptr);
         Magick::ResourceLimits::width(uint64_t(kMaxDimension));
         Magick::ResourceLimits::height(uint64_t(kMaxDimension));
-        Magick::ResourceLimits::memory(kMaxBytes);
-        Magick::ResourceLimits::map(kMaxBytes);
-        Magick::ResourceLimits::disk(4 * kMaxBytes);
+        Magick::ResourceLimits::area(kMagickPixels);
+        Magick::ResourceLimits::memory(kMagickMemory);
+        Magick::ResourceLimits::map(0);
+        Magick::ResourceLimits::disk(0);
+        Magick::ResourceLimits::listLength(kMagickFrames);
     });
+}
+
+using Clock = std::chrono::steady_clock;
+
+MagickCore::MagickBooleanType StopLateRead(const char *, const MagickCore::MagickOffsetType,
+                                           const MagickCore::MagickSizeType, void *deadline)
+{
+    return Clock::now() < *static_cast<Clock::time_point *>(deadline) ? MagickCore::MagickTrue
+                                                                       : MagickCore::MagickFalse;
+}
+
+// Reads every frame of the file (only their sizes when `ping`), within the
+// limits above.
+void ReadFrames(const std::string &path, bool ping, std::list<Magick::Image> &frames)
+{
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(kReadSeconds);
+    Magick::ReadOptions options;
+    options.quiet(true);
+    if (ping) options.imageInfo()->ping = MagickCore::MagickTrue;
+    MagickCore::SetImageInfoProgressMonitor(options.imageInfo(), StopLateRead, &deadline);
+    try {
+        Magick::readImages(&frames, path, options);
+    } catch (const Magick::Warning &) {
+    }
+    // The frames outlive the deadline they point at.
+    for (Magick::Image &m : frames) {
+        m.modifyImage();
+        MagickCore::SetImageProgressMonitor(m.image(), nullptr, nullptr);
+    }
+    if (Clock::now() >= deadline) throw Magick::ErrorResourceLimit("read time limit");
 }
 
 const std::map<std::string, L_INT> kReadable = {
@@ -128,16 +171,14 @@ L_INT PingAll(const std::string &path, std::list<Magick::Image> &frames)
 {
     InitMagick();
     try {
-        Magick::ReadOptions options;
-        options.quiet(true);
-        options.imageInfo()->ping = MagickCore::MagickTrue;
-        Magick::readImages(&frames, path, options);
-    } catch (const Magick::Warning &) {
+        ReadFrames(path, true, frames);
     } catch (const std::exception &) {
         return LERR_INVALID_FORMAT;
     }
     if (frames.empty()) return LERR_INVALID_FORMAT;
     if (kReadable.find(frames.front().magick()) == kReadable.end()) return LERR_INVALID_FORMAT;
+    for (Magick::Image &m : frames)
+        if (uint64_t(m.columns()) * m.rows() > kMagickPixels) return LERR_INVALID_SIZE;
     return LSUCCESS;
 }
 
@@ -175,12 +216,7 @@ L_INT LoadMagick(const std::string &path, L_INT page, Image &out)
     if (page < 1 || size_t(page) > frames.size()) return LERR_INVALID_PARAMETER;
     try {
         std::list<Magick::Image> all;
-        try {
-            Magick::ReadOptions options;
-            options.quiet(true);
-            Magick::readImages(&all, path, options);
-        } catch (const Magick::Warning &) {
-        }
+        ReadFrames(path, false, all);
         if (size_t(page) > all.size()) return LERR_FILE_READ;
         auto it = all.begin();
         std::advance(it, page - 1);

@@ -51,6 +51,7 @@ L_INT ReadPcxHeader(ByteReader &r, uint64_t end, PcxHeader &h)
     h.bpl = Le16(b + 66);
     h.paletteInfo = Le16(b + 68);
     int planeBits = h.bits * h.planes;
+    if (h.planes < 1) return LERR_INVALID_BITS;
     if (h.bits == 8 && h.planes == 1) h.bpp = 8;
     else if (h.bits == 8 && h.planes == 3) h.bpp = 24;
     else if ((h.bits == 1 && h.planes == 1)) h.bpp = 1;

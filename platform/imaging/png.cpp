@@ -3,11 +3,15 @@
 
 #include <csetjmp>
 #include <png.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace imaging {
 
 namespace {
+
+constexpr png_alloc_size_t kMaxChunk = 4u << 20;
+constexpr png_uint_32 kMaxChunks = 256;
 
 void OnPngError(png_structp p, png_const_charp) { png_longjmp(p, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
@@ -18,7 +22,7 @@ struct Reader {
     ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-L_INT ReadPng(FILE *f, Image *out, FileInfoOut *fi)
+L_INT ReadPng(FILE *f, uint64_t fileSize, Image *out, FileInfoOut *fi)
 {
     Reader r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
@@ -28,11 +32,18 @@ L_INT ReadPng(FILE *f, Image *out, FileInfoOut *fi)
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(r.png))) return LERR_FILE_READ;
     png_set_user_limits(r.png, uint32_t(kMaxDimension), uint32_t(kMaxDimension));
+    // Text, profiles and unknown chunks are not used: a few, none large.
+    png_set_chunk_malloc_max(r.png, kMaxChunk);
+    png_set_chunk_cache_max(r.png, kMaxChunks);
     png_init_io(r.png, f);
     png_read_info(r.png, r.info);
     png_uint_32 w, h;
     int depth, type, interlace;
     png_get_IHDR(r.png, r.info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    // Deflate packs at most 1032 bytes into one: a shorter file cannot
+    // hold the rows it claims.
+    if (fileSize > 0 && (uint64_t(png_get_rowbytes(r.png, r.info)) + 1) * h > 1032 * fileSize + 4096)
+        return LERR_FILE_READ;
     png_uint_32 rx = 0, ry = 0;
     int unit = 0;
     L_INT xres = 0, yres = 0;
@@ -83,6 +94,12 @@ L_INT ReadPng(FILE *f, Image *out, FileInfoOut *fi)
     png_read_image(r.png, rows.data());
     png_read_end(r.png, nullptr);
     return LSUCCESS;
+}
+
+uint64_t SizeOf(FILE *f)
+{
+    struct stat st;
+    return ::fstat(::fileno(f), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
 struct Writer {
@@ -143,7 +160,7 @@ L_INT InfoPng(const std::string &path, L_INT page, FileInfoOut &out)
     if (page != 1) return LERR_INVALID_PARAMETER;
     FilePtr f(std::fopen(path.c_str(), "rb"));
     if (!f) return LERR_FILE_OPEN;
-    return ReadPng(f.get(), nullptr, &out);
+    return ReadPng(f.get(), SizeOf(f.get()), nullptr, &out);
 }
 
 L_INT LoadPng(const std::string &path, L_INT page, Image &out)
@@ -151,7 +168,7 @@ L_INT LoadPng(const std::string &path, L_INT page, Image &out)
     if (page != 1) return LERR_INVALID_PARAMETER;
     FilePtr f(std::fopen(path.c_str(), "rb"));
     if (!f) return LERR_FILE_OPEN;
-    return ReadPng(f.get(), &out, nullptr);
+    return ReadPng(f.get(), SizeOf(f.get()), &out, nullptr);
 }
 
 L_INT SavePng(const SaveRequest &req)

@@ -32,6 +32,9 @@ struct OpenOptions {
     {
         TIFFOpenOptionsSetErrorHandlerExtR(opts, Silent, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(opts, Silent, nullptr);
+        // No one buffer of a page we hold comes near this; a damaged
+        // directory's counts could ask for gigabytes.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(256) << 20);
     }
     ~OpenOptions() { TIFFOpenOptionsFree(opts); }
 };
@@ -205,6 +208,16 @@ L_INT Dims(TIFF *t, uint32_t *w, uint32_t *h)
     return LSUCCESS;
 }
 
+// Samples of more than 32 bits, or a row larger than a bitmap may be, are
+// no image this library holds.
+L_INT CheckSamples(uint32_t w, uint16_t bps, uint16_t spp)
+{
+    if (bps < 1 || bps > 32 || spp < 1) return LERR_INVALID_BITS;
+    uint64_t rowBits = uint64_t(w) * bps * spp;
+    if (rowBits / 8 > kMaxBytes / 16) return LERR_INVALID_SIZE;
+    return LSUCCESS;
+}
+
 L_INT ReadPage(TIFF *t, Image &out)
 {
     uint32_t w, h;
@@ -216,6 +229,8 @@ L_INT ReadPage(TIFF *t, Image &out)
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) photo = PHOTOMETRIC_MINISWHITE;
+    rc = CheckSamples(w, bps, spp);
+    if (rc != LSUCCESS) return rc;
     float xr = 0, yr = 0;
     TIFFGetField(t, TIFFTAG_XRESOLUTION, &xr);
     TIFFGetField(t, TIFFTAG_YRESOLUTION, &yr);
@@ -339,8 +354,10 @@ L_INT InfoTiff(const std::string &path, L_INT page, FileInfoOut &out)
     CompressionInfo(t.get(), out);
     out.width = L_INT(w);
     out.height = L_INT(h);
-    L_INT bpp = L_INT(bps) * spp;
-    out.bpp = spp >= 3 ? 24 : (bpp == 1 || bpp == 4 || bpp == 8) ? bpp : 8;
+    rc = CheckSamples(w, bps, spp);
+    if (rc != LSUCCESS) return rc;
+    uint32_t bpp = uint32_t(bps) * spp;
+    out.bpp = spp >= 3 ? 24 : (bpp == 1 || bpp == 4 || bpp == 8) ? L_INT(bpp) : 8;
     out.pages = pages;
     out.xres = L_INT(xr + 0.5f);
     out.yres = L_INT(yr + 0.5f);
