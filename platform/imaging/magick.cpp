@@ -16,12 +16,12 @@ namespace imaging {
 
 namespace {
 
-// Whatever a file claims, a read stops at these: a page of 36 million
-// pixels (Letter or A4 at 600 dpi) fits, the pixel cache stays in memory
-// (no disk or mapped cache), and a read that runs longer than kReadSeconds
-// is stopped.  ImageMagick's own time limit is not used: it counts from the
+// Whatever a file claims, a read stops at these: a page of 45 million
+// pixels (Legal at 600 dpi, the largest page the scanner gives) fits, the
+// pixel cache never grows past kMagickMemory in memory, map or disk, and a
+// read that runs longer than kReadSeconds is stopped.  ImageMagick's own time limit is not used: it counts from the
 // first pixel cache of the process and then aborts the whole program.
-constexpr uint64_t kMagickPixels = 36000000;
+constexpr uint64_t kMagickPixels = 45000000;
 constexpr uint64_t kMagickMemory = 400ull << 20;
 constexpr uint64_t kMagickFrames = 2048;
 constexpr int kReadSeconds = 4;
@@ -35,8 +35,11 @@ void InitMagick()
         Magick::ResourceLimits::height(uint64_t(kMaxDimension));
         Magick::ResourceLimits::area(kMagickPixels);
         Magick::ResourceLimits::memory(kMagickMemory);
-        Magick::ResourceLimits::map(0);
-        Magick::ResourceLimits::disk(0);
+        // The system policy may hold the heap cache below a 600 dpi page
+        // (Debian's: 256 MB); the rest of such a page goes to a mapped cache
+        // file, which counts as disk too.  The page-size cap bounds all three.
+        Magick::ResourceLimits::map(kMagickMemory);
+        Magick::ResourceLimits::disk(kMagickMemory);
         Magick::ResourceLimits::listLength(kMagickFrames);
     });
 }

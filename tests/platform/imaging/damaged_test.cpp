@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,22 @@ TEST(ImagingDamaged, RefusedWithinBounds)
         EXPECT_EQ(L_FileInfo(path.c_str(), &fi), d.info);
         ExpectLoadRefused(path);
     }
+}
+
+// The caps that refuse those files still take the largest page the scanner
+// gives: Legal at 600 dpi, 24 bits, through ImageMagick (a Targa here).
+TEST(ImagingDamaged, TheLargestScannedPageStillLoadsThroughMagick)
+{
+    std::string path = std::string(getenv("QM_TEST_OUT")) + "/legal600.tga";
+    std::string cmd = "/usr/bin/convert -size 5100x8400 xc:'#336699' -type TrueColor -compress RLE '" + path + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    IMGBITMAP bmp{};
+    ASSERT_EQ(L_LoadFile(path.c_str(), &bmp, 0, ORDER_BGR, LOADFILE_ALLOCATE | LOADFILE_STORE, nullptr, nullptr), 1);
+    EXPECT_EQ(bmp.lWidth, 5100);
+    EXPECT_EQ(bmp.lHeight, 8400);
+    EXPECT_EQ(bmp.lBitsPerPixel, 24);
+    L_FreeBitmap(&bmp);
+    std::remove(path.c_str());
 }
 
 }  // namespace
