@@ -141,7 +141,7 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     uint8_t mask = ink ? InkMask(img, &fill) : 0;
     for (L_INT y = 0; y < img.height; ++y) {
         const uint8_t *src = img.Row(y);
-        if (img.bpp == 24) {
+        if (img.bpp == 24 && img.order == ORDER_BGR) {
             for (L_INT x = 0; x < img.width; ++x) {
                 row[3 * x] = src[3 * x + 2];
                 row[3 * x + 1] = src[3 * x + 1];

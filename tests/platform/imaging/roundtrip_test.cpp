@@ -201,3 +201,51 @@ TEST(ImagingFormats, TruncatedFilesFail)
         L_FreeBitmap(&src);
     }
 }
+
+// Scan bitmaps are RGB: a saver that takes them without a converted copy
+// must write exactly the file that the same picture in BGR gives, and a load
+// in RGB order must give the RGB rows back.
+TEST(ImagingFormats, RgbAndBgrBitmapsWriteTheSameFile)
+{
+    const struct { L_INT format; const char *ext; bool lossless; } cases[] = {
+        {LFMT_TIF, "tif", true}, {LFMT_TIFLZW, "tif", true}, {LFMT_JTIF, "jtf", false},
+        {LFMT_JFIF, "jff", false}, {LFMT_PNG, "png", true}, {LFMT_BMP, "bmp", true}, {LFMT_PCX, "pcx", true},
+    };
+    const int w = 45, h = 19;
+    IMGBITMAP rgb, bgr;
+    ASSERT_EQ(L_CreateBitmap(&rgb, TYPE_CONV, w, h, 24, ORDER_RGB, nullptr, 0), 1);
+    ASSERT_EQ(L_CreateBitmap(&bgr, TYPE_CONV, w, h, 24, ORDER_BGR, nullptr, 0), 1);
+    std::vector<L_UCHAR> row(size_t(w) * 3), swapped(row.size());
+    for (int y = 0; y < h; ++y) {
+        for (int i = 0; i < 3 * w; ++i) row[size_t(i)] = L_UCHAR(i * 37 + y * 11 + (i * y) % 7);
+        for (int x = 0; x < w; ++x)
+            for (int s = 0; s < 3; ++s) swapped[size_t(3 * x + s)] = row[size_t(3 * x + 2 - s)];
+        L_PutBitmapRow(&rgb, row.data(), y, 3 * w);
+        L_PutBitmapRow(&bgr, swapped.data(), y, 3 * w);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        std::string a = TestOut("order_rgb." + std::string(c.ext)), b = TestOut("order_bgr." + std::string(c.ext));
+        ASSERT_EQ(L_SaveBitmap(a.c_str(), &rgb, c.format, 24, 10), 1);
+        ASSERT_EQ(L_SaveBitmap(b.c_str(), &bgr, c.format, 24, 10), 1);
+        std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+        std::string da((std::istreambuf_iterator<char>(fa)), {}), db((std::istreambuf_iterator<char>(fb)), {});
+        EXPECT_FALSE(da.empty());
+        EXPECT_TRUE(da == db) << "the RGB bitmap's file differs";
+        IMGBITMAP back;
+        ASSERT_EQ(L_LoadFile(a.c_str(), &back, 0, ORDER_RGB, 3, nullptr, nullptr), 1);
+        EXPECT_EQ(back.lOrder, ORDER_RGB);
+        EXPECT_TRUE(Near(&rgb, &back, c.lossless ? 0 : 40));
+        if (c.lossless) {
+            std::vector<L_UCHAR> got(row.size()), want(row.size());
+            for (int y = 0; y < h; ++y) {
+                L_GetBitmapRow(&back, got.data(), y, 3 * w);
+                L_GetBitmapRow(&rgb, want.data(), y, 3 * w);
+                ASSERT_EQ(got, want) << "row " << y;
+            }
+        }
+        L_FreeBitmap(&back);
+    }
+    L_FreeBitmap(&rgb);
+    L_FreeBitmap(&bgr);
+}
