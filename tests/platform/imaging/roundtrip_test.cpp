@@ -249,3 +249,37 @@ TEST(ImagingFormats, RgbAndBgrBitmapsWriteTheSameFile)
     L_FreeBitmap(&rgb);
     L_FreeBitmap(&bgr);
 }
+
+// LZW with horizontal differencing: a smooth scan (a photo, a grey page)
+// packs to well under its raw pixels, and an outside reader undoes the
+// differencing to the same pixels.
+TEST(ImagingFormats, LzwTiffOfSmoothPagesIsSmallAndReadsBackEqual)
+{
+    if (!HaveTool("tifftopnm")) GTEST_SKIP() << "tifftopnm (netpbm) not installed";
+    for (int bpp : {8, 24}) {
+        SCOPED_TRACE(testing::Message() << "bpp " << bpp);
+        const int w = 300, h = 200;
+        IMGBITMAP src;
+        ASSERT_EQ(L_CreateBitmap(&src, TYPE_CONV, w, h, bpp, ORDER_RGB, nullptr, 0), 1);
+        std::vector<L_UCHAR> row(size_t(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                L_UCHAR v = L_UCHAR((x * 3 + y * 2) / 4 + ((x * 7 + y * 13) % 5));
+                if (bpp == 8) row[size_t(x)] = v;
+                else for (int s = 0; s < 3; ++s) row[size_t(3 * x + s)] = L_UCHAR(v + s * 40 + (y >> 3));
+            }
+            L_PutBitmapRow(&src, row.data(), y, w * bpp / 8);
+        }
+        std::string path = TestOut("lzw_smooth_" + std::to_string(bpp) + ".tif");
+        ASSERT_EQ(L_SaveBitmap(path.c_str(), &src, LFMT_TIFLZW, bpp, 10), 1);
+        EXPECT_LT(std::filesystem::file_size(path), size_t(w) * h * bpp / 8 / 2);
+        PnmPicture pic = ReadWithTool("tifftopnm", path);
+        ASSERT_EQ(pic.error, "");
+        ASSERT_EQ(pic.width, w);
+        ASSERT_EQ(pic.height, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(pic.At(x, y), PixelRGB(&src, x, y)) << "at " << x << "," << y;
+        L_FreeBitmap(&src);
+    }
+}
