@@ -245,7 +245,7 @@ const FormatRow *FindFormat(L_INT format)
 
 bool TakesRgb(SaveFn save)
 {
-    return save == SavePng || save == SaveJpeg || save == SaveTiff;
+    return save == SavePng || save == SaveJpeg || save == SaveTiff || save == SaveBmp;
 }
 
 const Decoder *FindDecoder(const uint8_t *head, size_t n)
