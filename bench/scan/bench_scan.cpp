@@ -46,6 +46,7 @@ struct Case {
     enum { Copier, ScanImage } road;
     const char *device;  // copier: device name; scanimage: SANE device
     USHORT usDataType, usBits, usRes;
+    bool pcl;   // a copy in PCL5 mode: the pages are written as PCL, as the copy settings' default gives
 };
 
 struct Result {
@@ -177,6 +178,9 @@ void RunCopier(const Case &c, const fs::path &work, Result *r)
     pja->cCopies = 1;
     pja->chInput = JOBIN_SCANNER;
     pja->chOutput = JOBOUT_PRINT;
+    // As SetJobDefaults gives for a page that is not a negative.
+    pja->fPcl = c.pcl;
+    pja->fInvert = c.pcl ? 0 : 1;
     strcpy(pja->szCurFile, TEMPFILE_FIRST);
 
     r->baseKb = MaxRssKb(RUSAGE_SELF);
@@ -295,12 +299,14 @@ int main(int argc, char **argv)
     MakeSaneConfig(saneDir);
 
     const Case cases[] = {
-        {"hpdemo_bw_600", Case::Copier, "HPDEMO", 0, 1, 600},
-        {"hpdemo_colour_300", Case::Copier, "HPDEMO", 5, 24, 300},
-        {"sane_bw_600", Case::Copier, "SANEBENCH", 0, 1, 600},
-        {"sane_colour_300", Case::Copier, "SANEBENCH", 5, 24, 300},
-        {"scanimage_bw_600", Case::ScanImage, "test:0", 0, 1, 600},
-        {"scanimage_colour_300", Case::ScanImage, "test:0", 5, 24, 300},
+        {"hpdemo_bw_600", Case::Copier, "HPDEMO", 0, 1, 600, false},
+        {"hpdemo_bw_600_pcl", Case::Copier, "HPDEMO", 0, 1, 600, true},
+        {"hpdemo_colour_300", Case::Copier, "HPDEMO", 5, 24, 300, false},
+        {"sane_bw_600", Case::Copier, "SANEBENCH", 0, 1, 600, false},
+        {"sane_bw_600_pcl", Case::Copier, "SANEBENCH", 0, 1, 600, true},
+        {"sane_colour_300", Case::Copier, "SANEBENCH", 5, 24, 300, false},
+        {"scanimage_bw_600", Case::ScanImage, "test:0", 0, 1, 600, false},
+        {"scanimage_colour_300", Case::ScanImage, "test:0", 5, 24, 300, false},
     };
     printf("Scan passes of %d US Letter pages (copier: ScanThread + ScanPages into page files;\n"
            "scanimage: one whole process writing PNM files; each case in its own process)\n\n",

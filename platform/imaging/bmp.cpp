@@ -191,8 +191,18 @@ L_INT SaveBmp(const SaveRequest &req)
     FilePtr f(std::fopen(req.path.c_str(), "wb"));
     if (!f) return LERR_FILE_OPEN;
     if (std::fwrite(head.data(), 1, head.size(), f.get()) != head.size()) return LERR_FILE_WRITE;
-    for (L_INT y = img.height - 1; y >= 0; --y)
-        if (std::fwrite(img.Row(y), 1, size_t(img.stride), f.get()) != size_t(img.stride)) return LERR_FILE_WRITE;
+    // A DIB's pixels are BGR: an RGB bitmap's rows are turned one at a time.
+    bool swap = img.bpp == 24 && img.order == ORDER_RGB;
+    std::vector<uint8_t> turned(swap ? size_t(img.stride) : 0);
+    for (L_INT y = img.height - 1; y >= 0; --y) {
+        const uint8_t *row = img.Row(y);
+        if (swap) {
+            std::memcpy(turned.data(), row, turned.size());
+            for (L_INT x = 0; x < img.width; ++x) std::swap(turned[size_t(3 * x)], turned[size_t(3 * x + 2)]);
+            row = turned.data();
+        }
+        if (std::fwrite(row, 1, size_t(img.stride), f.get()) != size_t(img.stride)) return LERR_FILE_WRITE;
+    }
     FILE *raw = f.release();
     if (std::fclose(raw) != 0) return LERR_FILE_WRITE;
     return LSUCCESS;

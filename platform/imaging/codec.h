@@ -20,7 +20,7 @@ struct FileInfoOut {
 
 struct SaveRequest {
     std::string path;     // host path
-    const Image *image;   // already at the depth to write, BGR order
+    const Image *image;   // already at the depth to write; BGR order unless TakesRgb(save)
     L_INT format;
     L_INT quality;
     bool append;          // add a page to an existing multipage file
@@ -39,6 +39,9 @@ struct FormatRow {
 };
 
 const FormatRow *FindFormat(L_INT format);
+// True for the savers that write 24-bit pixels in either order themselves,
+// so that an RGB bitmap (a scan) reaches them without a converted copy.
+bool TakesRgb(SaveFn save);
 
 // Decoders are asked in table order; sniff sees the first bytes of the file.
 struct Decoder {

@@ -243,6 +243,11 @@ const FormatRow *FindFormat(L_INT format)
     return nullptr;
 }
 
+bool TakesRgb(SaveFn save)
+{
+    return save == SavePng || save == SaveJpeg || save == SaveTiff || save == SaveBmp;
+}
+
 const Decoder *FindDecoder(const uint8_t *head, size_t n)
 {
     for (const Decoder &d : kDecoders)
@@ -296,7 +301,8 @@ L_INT L_SaveBitmap(const char *pszFile, IMGBITMAP *pBitmap, L_INT nFormat, L_INT
 
     Image converted;
     const Image *out = img.get();
-    if (bpp != img->bpp || (bpp >= 24 && img->order != ORDER_BGR)) {
+    bool orderOk = img->order == ORDER_BGR || (bpp == 24 && TakesRgb(row->save));
+    if (bpp != img->bpp || (bpp >= 24 && !orderOk)) {
         rc = ConvertImage(*img, bpp, ORDER_BGR, converted);
         if (rc != LSUCCESS) return rc;
         out = &converted;
@@ -379,7 +385,9 @@ L_INT L_LoadFile(const char *pszFile, IMGBITMAP *pBitmap, L_INT nBitsPerPixel, L
     if (rc != LSUCCESS) return rc;
     L_INT order = nOrder == ORDER_BGR ? ORDER_BGR : ORDER_RGB;
     L_INT bpp = nBitsPerPixel ? nBitsPerPixel : decoded->bpp;
-    if (bpp != decoded->bpp || (bpp >= 24 && order != decoded->order)) {
+    if (bpp == 24 && decoded->bpp == 24 && order != decoded->order) {
+        SwapRedBlue(*decoded);
+    } else if (bpp != decoded->bpp || (bpp >= 24 && order != decoded->order)) {
         auto conv = std::make_unique<Image>();
         rc = ConvertImage(*decoded, bpp, order, *conv);
         if (rc != LSUCCESS) return rc;

@@ -96,7 +96,7 @@ L_INT WriteJpeg(FILE *f, const SaveRequest &req)
     c.cinfo.image_width = JDIMENSION(img.width);
     c.cinfo.image_height = JDIMENSION(img.height);
     c.cinfo.input_components = 3;
-    c.cinfo.in_color_space = JCS_EXT_BGR;
+    c.cinfo.in_color_space = img.order == ORDER_RGB ? JCS_EXT_RGB : JCS_EXT_BGR;
     jpeg_set_defaults(&c.cinfo);
     jpeg_set_quality(&c.cinfo, JpegQuality(req.quality), TRUE);
     int h = req.format == LFMT_JFIF ? 1 : 2, v = req.format == LFMT_LEAD1JFIF ? 2 : 1;

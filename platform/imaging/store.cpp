@@ -195,6 +195,31 @@ static uint32_t Nearest(const Image &img, uint32_t rgb)
     return best;
 }
 
+void SwapRedBlue(Image &img)
+{
+    if (img.bpp != 24) return;
+    for (L_INT y = 0; y < img.height; ++y) {
+        uint8_t *p = img.Row(y);
+        for (L_INT x = 0; x < img.width; ++x, p += 3) std::swap(p[0], p[2]);
+    }
+    img.order = img.order == ORDER_RGB ? ORDER_BGR : ORDER_RGB;
+}
+
+// 24 and 32 bits to 24 or 32, a row at a time: the pixel loop of the
+// general path costs a switch per pixel, and colour pages are most of the
+// pixels this library moves.
+static void ConvertTrueColourRow(const Image &src, const uint8_t *s, Image &dst, uint8_t *d)
+{
+    const int sn = src.bpp / 8, dn = dst.bpp / 8;
+    const bool swap = src.order != dst.order;
+    for (L_INT x = 0; x < src.width; ++x, s += sn, d += dn) {
+        d[0] = swap ? s[2] : s[0];
+        d[1] = s[1];
+        d[2] = swap ? s[0] : s[2];
+        if (dn == 4) d[3] = 0;
+    }
+}
+
 L_INT ConvertImage(const Image &src, L_INT bpp, L_INT order, Image &dst)
 {
     if (bpp == 0) bpp = src.bpp;
@@ -206,6 +231,10 @@ L_INT ConvertImage(const Image &src, L_INT bpp, L_INT order, Image &dst)
         dst.data = src.data;
         dst.palette = src.palette;
         dst.colors = src.colors;
+        return LSUCCESS;
+    }
+    if (bpp >= 24 && src.bpp >= 24) {
+        for (L_INT y = 0; y < src.height; ++y) ConvertTrueColourRow(src, src.Row(y), dst, dst.Row(y));
         return LSUCCESS;
     }
     if (bpp > 8) {

@@ -44,6 +44,8 @@ uint32_t GetRGB(const Image &img, L_INT x, L_INT y);
 // Depth and order conversion; the result keeps the resolution.
 L_INT ConvertImage(const Image &src, L_INT bpp, L_INT order, Image &dst);
 bool IsGreyPalette(const Image &img);
+// 24 bits: turns BGR into RGB or back, in place.
+void SwapRedBlue(Image &img);
 
 // The handle table.  Attach moves the image into a new slot of the record.
 L_INT Attach(IMGBITMAP *bmp, std::unique_ptr<Image> img);

@@ -128,6 +128,11 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     } else {
         return LERR_INVALID_BITS;
     }
+    // Horizontal differencing, as ImageMagick and libvips write it: without
+    // it LZW makes a scanned photo larger than its raw pixels.  A palette's
+    // indexes are not levels, so they are left as they are.
+    if (compression == COMPRESSION_LZW && (img.bpp == 24 || (img.bpp == 8 && map[0].empty())))
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (req.format == LFMT_CCITT_G3_2D) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, uint32_t(GROUP3OPT_2DENCODING));
     if (img.xres > 0 && img.yres > 0) {
         TIFFSetField(t, TIFFTAG_XRESOLUTION, float(img.xres));
@@ -144,7 +149,7 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     uint8_t mask = ink ? InkMask(img, &fill) : 0;
     for (L_INT y = 0; y < img.height; ++y) {
         const uint8_t *src = img.Row(y);
-        if (img.bpp == 24) {
+        if (img.bpp == 24 && img.order == ORDER_BGR) {
             for (L_INT x = 0; x < img.width; ++x) {
                 row[3 * x] = src[3 * x + 2];
                 row[3 * x + 1] = src[3 * x + 1];

@@ -78,8 +78,7 @@ public:
         APIRET rc = ++reads_ == faults_.readFails ? kErrorReadFault : engine_.Read(buffer, cb, &done);
         if (rc != kNoError && faults_.readFails == reads_) done = 0;
         if (pcbActual) *pcbActual = done;
-        Record({TranscriptEntry::Read,
-                std::string(static_cast<const char *>(buffer), std::min<ULONG>(done, 64)), cb, done, rc});
+        RecordRead(buffer, cb, done, rc);
         return rc;
     }
 
@@ -94,6 +93,21 @@ private:
     void Record(TranscriptEntry e) {
         std::lock_guard<std::mutex> lock(TranscriptMutex());
         transcript_->entries.push_back(std::move(e));
+    }
+    void RecordRead(const void *buffer, ULONG asked, ULONG done, APIRET rc) {
+        std::lock_guard<std::mutex> lock(TranscriptMutex());
+        auto &entries = transcript_->entries;
+        if (!entries.empty()) {
+            TranscriptEntry &last = entries.back();
+            if (last.kind == TranscriptEntry::Read && last.asked == asked && last.returned == done &&
+                last.rc == rc) {
+                ++last.count;
+                return;
+            }
+        }
+        entries.push_back({TranscriptEntry::Read,
+                           std::string(static_cast<const char *>(buffer), std::min<ULONG>(done, 64)), asked,
+                           done, rc});
     }
     void Release() {
         if (released_) return;

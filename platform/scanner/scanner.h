@@ -92,13 +92,16 @@ dos::DeviceProvider MakeScannerProvider(const std::vector<DeviceConfig> &devices
 // provider (the feeder keeps its sheets across opens).  False if unknown.
 bool LoadFeeder(const std::string &name, int sheets);
 
-// What a device saw, from its open to its close.
+// What a device saw, from its open to its close.  Reads that repeat the one
+// before (same size asked, same size returned, same code) are one entry with
+// a count, so that a long feeder job's transcript does not grow per line.
 struct TranscriptEntry {
     enum Kind { Open, Write, Read, Close } kind;
-    std::string bytes;     // write: all bytes; read: the first 64 bytes returned
+    std::string bytes;     // write: all bytes; read: the first 64 bytes of the first read
     ULONG asked = 0;       // read: bytes asked for
     ULONG returned = 0;    // bytes written or read
     APIRET rc = 0;
+    ULONG count = 1;       // read: how many reads in a row were alike
 };
 struct Transcript {
     std::string device;

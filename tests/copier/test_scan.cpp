@@ -122,7 +122,7 @@ TEST_F(ScanPass, SetUpWritesTheCommandsOfTheJob)
         std::vector<ULONG> asked;
         for (const auto &e : t.entries)
             if (e.kind == scanner::TranscriptEntry::Read)
-                asked.push_back(e.asked);
+                asked.insert(asked.end(), e.count, e.asked);
         ASSERT_GE(asked.size(), 5u);
         EXPECT_EQ(asked[0], 16u);
         EXPECT_EQ(asked[1], 24u);

@@ -201,3 +201,85 @@ TEST(ImagingFormats, TruncatedFilesFail)
         L_FreeBitmap(&src);
     }
 }
+
+// Scan bitmaps are RGB: a saver that takes them without a converted copy
+// must write exactly the file that the same picture in BGR gives, and a load
+// in RGB order must give the RGB rows back.
+TEST(ImagingFormats, RgbAndBgrBitmapsWriteTheSameFile)
+{
+    const struct { L_INT format; const char *ext; bool lossless; } cases[] = {
+        {LFMT_TIF, "tif", true}, {LFMT_TIFLZW, "tif", true}, {LFMT_JTIF, "jtf", false},
+        {LFMT_JFIF, "jff", false}, {LFMT_PNG, "png", true}, {LFMT_BMP, "bmp", true}, {LFMT_PCX, "pcx", true},
+    };
+    const int w = 45, h = 19;
+    IMGBITMAP rgb, bgr;
+    ASSERT_EQ(L_CreateBitmap(&rgb, TYPE_CONV, w, h, 24, ORDER_RGB, nullptr, 0), 1);
+    ASSERT_EQ(L_CreateBitmap(&bgr, TYPE_CONV, w, h, 24, ORDER_BGR, nullptr, 0), 1);
+    std::vector<L_UCHAR> row(size_t(w) * 3), swapped(row.size());
+    for (int y = 0; y < h; ++y) {
+        for (int i = 0; i < 3 * w; ++i) row[size_t(i)] = L_UCHAR(i * 37 + y * 11 + (i * y) % 7);
+        for (int x = 0; x < w; ++x)
+            for (int s = 0; s < 3; ++s) swapped[size_t(3 * x + s)] = row[size_t(3 * x + 2 - s)];
+        L_PutBitmapRow(&rgb, row.data(), y, 3 * w);
+        L_PutBitmapRow(&bgr, swapped.data(), y, 3 * w);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        std::string a = TestOut("order_rgb." + std::string(c.ext)), b = TestOut("order_bgr." + std::string(c.ext));
+        ASSERT_EQ(L_SaveBitmap(a.c_str(), &rgb, c.format, 24, 10), 1);
+        ASSERT_EQ(L_SaveBitmap(b.c_str(), &bgr, c.format, 24, 10), 1);
+        std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+        std::string da((std::istreambuf_iterator<char>(fa)), {}), db((std::istreambuf_iterator<char>(fb)), {});
+        EXPECT_FALSE(da.empty());
+        EXPECT_TRUE(da == db) << "the RGB bitmap's file differs";
+        IMGBITMAP back;
+        ASSERT_EQ(L_LoadFile(a.c_str(), &back, 0, ORDER_RGB, 3, nullptr, nullptr), 1);
+        EXPECT_EQ(back.lOrder, ORDER_RGB);
+        EXPECT_TRUE(Near(&rgb, &back, c.lossless ? 0 : 40));
+        if (c.lossless) {
+            std::vector<L_UCHAR> got(row.size()), want(row.size());
+            for (int y = 0; y < h; ++y) {
+                L_GetBitmapRow(&back, got.data(), y, 3 * w);
+                L_GetBitmapRow(&rgb, want.data(), y, 3 * w);
+                ASSERT_EQ(got, want) << "row " << y;
+            }
+        }
+        L_FreeBitmap(&back);
+    }
+    L_FreeBitmap(&rgb);
+    L_FreeBitmap(&bgr);
+}
+
+// LZW with horizontal differencing: a smooth scan (a photo, a grey page)
+// packs to well under its raw pixels, and an outside reader undoes the
+// differencing to the same pixels.
+TEST(ImagingFormats, LzwTiffOfSmoothPagesIsSmallAndReadsBackEqual)
+{
+    if (!HaveTool("tifftopnm")) GTEST_SKIP() << "tifftopnm (netpbm) not installed";
+    for (int bpp : {8, 24}) {
+        SCOPED_TRACE(testing::Message() << "bpp " << bpp);
+        const int w = 300, h = 200;
+        IMGBITMAP src;
+        ASSERT_EQ(L_CreateBitmap(&src, TYPE_CONV, w, h, bpp, ORDER_RGB, nullptr, 0), 1);
+        std::vector<L_UCHAR> row(size_t(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                L_UCHAR v = L_UCHAR((x * 3 + y * 2) / 4 + ((x * 7 + y * 13) % 5));
+                if (bpp == 8) row[size_t(x)] = v;
+                else for (int s = 0; s < 3; ++s) row[size_t(3 * x + s)] = L_UCHAR(v + s * 40 + (y >> 3));
+            }
+            L_PutBitmapRow(&src, row.data(), y, w * bpp / 8);
+        }
+        std::string path = TestOut("lzw_smooth_" + std::to_string(bpp) + ".tif");
+        ASSERT_EQ(L_SaveBitmap(path.c_str(), &src, LFMT_TIFLZW, bpp, 10), 1);
+        EXPECT_LT(std::filesystem::file_size(path), size_t(w) * h * bpp / 8 / 2);
+        PnmPicture pic = ReadWithTool("tifftopnm", path);
+        ASSERT_EQ(pic.error, "");
+        ASSERT_EQ(pic.width, w);
+        ASSERT_EQ(pic.height, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(pic.At(x, y), PixelRGB(&src, x, y)) << "at " << x << "," << y;
+        L_FreeBitmap(&src);
+    }
+}

@@ -70,11 +70,18 @@ TEST(SclSetup, CopierSequencesGiveExactGeometry) {
         // Every read but the last returned exactly ten lines; then one empty read.
         auto t = scanner::LastTranscript("HPDEMO");
         std::vector<ULONG> dataReads;
+        size_t cDataEntries = 0;
         bool started = false;
         for (const auto &e : t.entries) {
             if (e.kind == scanner::TranscriptEntry::Write) started = e.bytes == ESC + "*f0S";
-            else if (started && e.kind == scanner::TranscriptEntry::Read) dataReads.push_back(e.returned);
+            else if (started && e.kind == scanner::TranscriptEntry::Read) {
+                dataReads.insert(dataReads.end(), e.count, e.returned);
+                ++cDataEntries;
+            }
         }
+        // A page's reads are kept as a few entries, not one per read: a
+        // feeder job's memory must not grow with its pages.
+        EXPECT_LE(cDataEntries, 3u);
         ASSERT_GE(dataReads.size(), 2u);
         EXPECT_EQ(dataReads.back(), 0u);
         for (size_t i = 0; i + 2 < dataReads.size(); ++i) ASSERT_EQ(dataReads[i], ULONG(c.bytesPerLine * 10));
