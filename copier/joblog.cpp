@@ -59,21 +59,44 @@ void FormatLogLine(PSZ pszLine, ULONG cbLine, USHORT usJob, const DATETIME *pdt,
              usPages, pszNote ? pszNote : "");
 }
 
-USHORT ReadLastJobNumber(FILE *pf)
+namespace {
+
+bool IsLineEnd(int ch)
+{
+    return ch == '\r' || ch == '\n';
+}
+
+bool IsBlank(int ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+// The digits from here on, to 16 bits.
+USHORT NumberAt(FILE *pf)
+{
+    USHORT usValue = 0;
+    int ch;
+    while ((ch = getc(pf)) != EOF && isdigit(ch))
+        usValue = (USHORT)(usValue * 10 + (ch - '0'));
+    return usValue;
+}
+
+// The whole file from its start, for a stream that cannot seek.
+USHORT ReadLastJobNumberForward(FILE *pf)
 {
     USHORT usLast = 0;
     enum { LINESTART, DIGITS, REST } state = LINESTART;
     USHORT usValue = 0;
     int ch;
     while ((ch = getc(pf)) != EOF) {
-        if (ch == '\r' || ch == '\n') {
+        if (IsLineEnd(ch)) {
             if (state == DIGITS)
                 usLast = usValue;
             state = LINESTART;
             continue;
         }
         if (state == LINESTART) {
-            if (ch == ' ' || ch == '\t')
+            if (IsBlank(ch))
                 continue;
             if (isdigit(ch)) {
                 state = DIGITS;
@@ -93,6 +116,49 @@ USHORT ReadLastJobNumber(FILE *pf)
     if (state == DIGITS)
         usLast = usValue;
     return usLast;
+}
+
+}  // namespace
+
+// Walks back from the end a block at a time, so an append costs the same
+// whatever the size of the log.  Going backwards, the first character of a
+// line that is not a blank is the last one seen before its line start.
+USHORT ReadLastJobNumber(FILE *pf)
+{
+    if (fseek(pf, 0, SEEK_END) != 0)
+        return ReadLastJobNumberForward(pf);
+    long lEnd = ftell(pf);
+    if (lEnd < 0)
+        return ReadLastJobNumberForward(pf);
+    CHAR achBlock[8192];
+    long lPos = lEnd;
+    long lFirst = -1;  // the line's first non-blank character so far
+    int chFirst = 0;
+    while (lPos > 0) {
+        long cb = lPos < (long)sizeof(achBlock) ? lPos : (long)sizeof(achBlock);
+        lPos -= cb;
+        if (fseek(pf, lPos, SEEK_SET) != 0 || fread(achBlock, 1, (size_t)cb, pf) != (size_t)cb)
+            break;
+        for (long i = cb - 1; i >= -1; --i) {
+            bool fLineStart = i < 0 ? lPos == 0 : IsLineEnd((unsigned char)achBlock[i]);
+            if (fLineStart) {
+                if (lFirst >= 0 && isdigit(chFirst)) {
+                    fseek(pf, lFirst, SEEK_SET);
+                    USHORT usValue = NumberAt(pf);
+                    fseek(pf, 0, SEEK_END);
+                    return usValue;
+                }
+                lFirst = -1;
+                if (i < 0)
+                    break;
+            } else if (i >= 0 && !IsBlank((unsigned char)achBlock[i])) {
+                lFirst = lPos + i;
+                chFirst = (unsigned char)achBlock[i];
+            }
+        }
+    }
+    fseek(pf, 0, SEEK_END);
+    return 0;
 }
 
 ULONG AppendLogLine(PCSZ pszLogFile, const DATETIME *pdt, PCSZ pszKind, USHORT usPages, PCSZ pszNote,

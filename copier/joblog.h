@@ -26,7 +26,8 @@ void FormatLogLine(PSZ pszLine, ULONG cbLine, USHORT usJob, const DATETIME *pdt,
                    USHORT usPages, PCSZ pszNote);
 // The number of the last line that starts with a number (blanks before it
 // skipped), taken to 16 bits; 0 when no line does.  Lines end with CR, LF
-// or both and may be of any length.  The file position ends at its end.
+// or both and may be of any length.  Read backwards from the end of a
+// stream that can seek.  The file position ends at its end.
 USHORT ReadLastJobNumber(FILE *pf);
 
 #define LOGAPPEND_OK 0

@@ -11,6 +11,7 @@
 
 #include "dos/dos.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -33,24 +34,40 @@ bool IsPlainNumber(const std::string &s)
     return s.size() == 1 || s[0] != '0';
 }
 
+// The list passes a text's length and buffer size as 16-bit values: a
+// text of 65,535 bytes or more cannot be read back whole.
+const size_t cbListTextMax = 0xFFFF;
+
 std::string ListText(HWND hwndList, SHORT i)
 {
-    LONG cch = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), 0));
-    if (cch <= 0)
+    USHORT cch = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), 0));
+    if (cch == 0 || cch == (USHORT)LIT_ERROR)
         return std::string();
-    std::vector<char> ach((size_t)cch + 1);
-    WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(i, (SHORT)ach.size()), MPFROMP(ach.data()));
+    std::vector<char> ach(std::min<size_t>((size_t)cch + 1, cbListTextMax));
+    WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(i, (USHORT)ach.size()), MPFROMP(ach.data()));
     return std::string(ach.data());
 }
 
-// Where the note of a list line starts; npos when the line has none.
-size_t NoteStart(const std::string &text, ULONG ulHandle)
+// Whether list line i still holds text, as far as the list can tell: in
+// full below 65,535 bytes, else by its first 65,534 bytes and its length
+// to 16 bits.
+bool ListTextIs(HWND hwndList, SHORT i, const std::string &text)
 {
-    if (ulHandle == LOGITEM_DISPLAY)
-        return text.size() >= LOGNOTE_COLUMN ? LOGNOTE_COLUMN : std::string::npos;
+    USHORT cch = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), 0));
+    if (cch != (USHORT)text.size())
+        return false;
+    std::vector<char> ach(std::min(text.size() + 1, cbListTextMax));
+    WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(i, (USHORT)ach.size()), MPFROMP(ach.data()));
+    size_t cb = strnlen(ach.data(), ach.size());
+    return cb == ach.size() - 1 && memcmp(ach.data(), text.data(), cb) == 0;
+}
+
+// The line up to and with its fifth comma; npos when it has fewer.
+size_t FileNoteStart(const std::string &line)
+{
     size_t pos = 0;
     for (int cComma = 0; cComma < 5; ++cComma) {
-        pos = text.find(',', pos);
+        pos = line.find(',', pos);
         if (pos == std::string::npos)
             return pos;
         ++pos;
@@ -58,13 +75,29 @@ size_t NoteStart(const std::string &text, ULONG ulHandle)
     return pos;
 }
 
+// Where the note of a list line starts; npos when the line has none.
+size_t NoteStart(const std::string &text, ULONG ulHandle)
+{
+    if (ulHandle == LOGITEM_DISPLAY)
+        return text.size() >= LOGNOTE_COLUMN ? LOGNOTE_COLUMN : std::string::npos;
+    return FileNoteStart(text);
+}
+
+// A NUL cannot travel in a list text: such a line is shown with a blank
+// in its place, and kept as it was.
+std::string ShowableText(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
 }  // namespace
 
 BOOL LogDisplayForm(const std::string &line, std::string *pDisplay)
 {
     std::string body = line.substr(0, line.find_first_of("\r\n"));
-    *pDisplay = body;
-    if (fAbort)
+    *pDisplay = ShowableText(body);
+    if (fAbort || body.find('\0') != std::string::npos)
         return FALSE;
     std::string aField[5];
     size_t pos = 0;
@@ -252,7 +285,11 @@ void EditLogNote(HWND hwndDlg)
     SHORT i = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
     if (i < 0)
         return;
-    std::string text = ListText(hwndList, i);
+    LOGLISTLINES *plines = ListLinesOf(hwndDlg);
+    LOGLISTLINE *pFiled = plines && (size_t)i < plines->size() ? &(*plines)[(size_t)i] : nullptr;
+    if (pFiled && !ListTextIs(hwndList, i, pFiled->shown))
+        pFiled = nullptr;  // changed by someone else: the list text is all there is
+    std::string text = pFiled ? pFiled->shown : ListText(hwndList, i);
     ULONG ulHandle = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0));
     size_t offNote = NoteStart(text, ulHandle);
     if (offNote == std::string::npos)
@@ -268,6 +305,13 @@ void EditLogNote(HWND hwndDlg)
         fLogChanged = TRUE;
         text = text.substr(0, offNote) + szLogNote;
         WinSendMsg(hwndList, LM_SETITEMTEXT, MPFROMSHORT(i), MPFROMP(text.c_str()));
+        // The file line keeps its own bytes before the note, however long
+        // the line and whatever it holds.
+        size_t offFileNote = pFiled ? FileNoteStart(pFiled->line) : std::string::npos;
+        if (offFileNote != std::string::npos) {
+            pFiled->line = pFiled->line.substr(0, offFileNote) + szLogNote;
+            pFiled->shown = text;
+        }
     }
     // The pending note of the next job is the user's, untouched by an edit.
     memcpy(szLogNote, szPending, sizeof(szPending));
@@ -317,15 +361,14 @@ BOOL SaveLogFromList(HWND hwndDlg)
     const LOGLISTLINES *plines = ListLinesOf(hwndDlg);
     std::string line;
     for (SHORT i = 0; fOk && i < cItems; ++i) {
-        std::string text = ListText(hwndList, i);
         const LOGLISTLINE *pFiled = plines && (size_t)i < plines->size() ? &(*plines)[(size_t)i] : nullptr;
         ULONG ulHandle = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0));
-        if (pFiled && text == pFiled->shown)
+        if (pFiled && ListTextIs(hwndList, i, pFiled->shown))
             line = pFiled->line;
         else if (ulHandle == LOGITEM_DISPLAY)
-            LogFileLineOf(text, &line);
+            LogFileLineOf(ListText(hwndList, i), &line);
         else
-            line = text;
+            line = ListText(hwndList, i);
         // An edited line keeps the end it had; a line of unknown origin
         // gets the log's own CR LF.
         fOk = WriteText(hf, line + (pFiled ? pFiled->end : std::string("\r\n")));

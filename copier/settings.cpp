@@ -233,7 +233,10 @@ static BOOL WriteSettingsFile(const SETTINGS *pSettings)
     SETTINGS settingsOut = *pSettings;
     settingsOut.cur.pPrinter = 0;
 
-    FILE *pf = fopen(SETTINGS_TEMP, "wb");
+    // A temporary file left by a save that was killed goes first; a link
+    // in its place is removed, never written through.
+    DosDelete(SETTINGS_TEMP);
+    FILE *pf = fopen(SETTINGS_TEMP, "wbx");
     if (!pf)
         return FALSE;
     BOOL fOk = fwrite(&settingsOut, sizeof(settingsOut), 1, pf) == 1;

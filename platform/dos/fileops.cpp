@@ -132,8 +132,10 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions)
     if (targetExists) {
         if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino)
             return ERROR_SHARING_VIOLATION;
+        // The rename below would replace a file the caller may not write:
+        // refuse what opening it for writing would refuse.
         if (S_ISDIR(dst_st.st_mode) || !(ulOptions & (DCPY_EXISTING | DCPY_APPEND)) ||
-            (dst_st.st_mode & 0222) == 0)
+            (dst_st.st_mode & 0222) == 0 || ::access(dst.host.c_str(), W_OK) != 0)
             return ERROR_ACCESS_DENIED;
         if (dos::FileIsOpen(dst_st.st_dev, dst_st.st_ino))
             return ERROR_SHARING_VIOLATION;

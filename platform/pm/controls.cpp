@@ -281,7 +281,8 @@ MRESULT ListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             w->items.insert(w->items.begin() + i, ListItem{t, 0, false});
             return (SHORT)i;
         });
-        view::Sync(hwnd);
+        if (r >= 0)
+            view::ListInserted(hwnd, r);
         return MRFROMSHORT(r);
     }
     case LM_DELETEITEM: {

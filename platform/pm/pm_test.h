@@ -106,3 +106,7 @@ USHORT PmLastHelpPanel();
 // ---- what the widgets show ----
 // The check state that a button's Qt widget shows (0, 1, 2), -1 without one.
 int PmShownCheck(HWND hwndButton);
+// The rows a list box's Qt widget shows, and how many rows it was given
+// (inserted or rewritten) since it was made.
+std::vector<std::string> PmShownListItems(HWND hwndList);
+unsigned long long PmListRowsWritten(HWND hwndList);

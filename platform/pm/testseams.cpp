@@ -35,6 +35,18 @@ int PmShownCheck(HWND h) {
     return -1;
 }
 
+std::vector<std::string> PmShownListItems(HWND h) {
+    std::vector<std::string> rows;
+    if (auto *l = qobject_cast<QListWidget *>(view::InnerWidget(h)))
+        for (int i = 0; i < l->count(); ++i) rows.push_back(l->item(i)->text().toStdString());
+    return rows;
+}
+
+unsigned long long PmListRowsWritten(HWND h) {
+    QWidget *in = view::InnerWidget(h);
+    return in ? in->property("qmRowsWritten").toULongLong() : 0;
+}
+
 static void TypeInto(QLineEdit *e, const char *text) {
     if (!e) return;
     e->setFocus();

@@ -113,6 +113,11 @@ public:
 };
 
 std::map<HWND, PmWidget *> gWidgets;
+
+// Rows a list widget was given, for the tests that check how often.
+void CountRowsWritten(QListWidget *l, int n) {
+    l->setProperty("qmRowsWritten", l->property("qmRowsWritten").toULongLong() + (qulonglong)n);
+}
 std::unique_ptr<QWidget> gHelp;
 
 PmWidget *WidgetOf(HWND h) {
@@ -454,6 +459,8 @@ QWidget *MakeInner(Window *w, PmWidget *host) {
     }
     case Kind::List: {
         auto *l = new QListWidget(host);
+        // Every row of a list box has the font's height: no row needs measuring.
+        l->setUniformItemSizes(true);
         if (w->style & (LS_MULTIPLESEL | LS_EXTENDEDSEL)) l->setSelectionMode(QAbstractItemView::MultiSelection);
         QObject::connect(l, &QListWidget::currentRowChanged, [h](int r) { if (r >= 0) UserListSelect(h, r, false); });
         QObject::connect(l, &QListWidget::itemActivated, [h, l](QListWidgetItem *it) { UserListSelect(h, l->row(it), true); });
@@ -580,6 +587,23 @@ void Created(HWND hwnd) {
     Sync(hwnd);
 }
 
+void ListInserted(HWND hwnd, LONG index) {
+    Lock g(ModelLock());
+    Window *w = Get(hwnd);
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!w || !pw) return;
+    auto *l = qobject_cast<QListWidget *>(pw->inner);
+    // One new row, not a rebuild: filling a long list stays linear.
+    if (!l || index < 0 || (size_t)index >= w->items.size() || l->count() + 1 != (int)w->items.size()) {
+        Sync(hwnd);
+        return;
+    }
+    QSignalBlocker blk(l);
+    l->insertItem((int)index, QString::fromStdString(w->items[(size_t)index].text));
+    l->item((int)index)->setSelected(w->items[(size_t)index].selected);
+    CountRowsWritten(l, 1);
+}
+
 void Destroyed(HWND hwnd) {
     auto it = gWidgets.find(hwnd);
     if (it == gWidgets.end()) return;
@@ -646,10 +670,15 @@ void Sync(HWND hwnd) {
             if (l->count() != (int)w->items.size()) {
                 l->clear();
                 for (auto &it : w->items) l->addItem(QString::fromStdString(it.text));
+                CountRowsWritten(l, l->count());
             }
             int first = -1;
             for (int i = 0; i < l->count(); ++i) {
-                l->item(i)->setText(QString::fromStdString(w->items[i].text));
+                QString text = QString::fromStdString(w->items[i].text);
+                if (l->item(i)->text() != text) {
+                    l->item(i)->setText(text);
+                    CountRowsWritten(l, 1);
+                }
                 l->item(i)->setSelected(w->items[i].selected);
                 if (w->items[i].selected && first < 0) first = i;
             }

@@ -16,6 +16,7 @@ void EnsureApp();
 void Created(HWND hwnd);    // make the widget of a new window
 void Destroyed(HWND hwnd);  // the window is going; drop its widget
 void Sync(HWND hwnd);       // geometry, visibility, enabling, text, value, colours
+void ListInserted(HWND hwnd, LONG index);  // one new list item, already in the model
 void SyncTree(HWND hwnd);   // the window and all its children
 void Invalidate(HWND hwnd);
 void PaintNow(HWND hwnd);

@@ -6,11 +6,16 @@
 #include "copier/joblog.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -96,6 +101,12 @@ TEST(JobLog, NumberFromLastNumberedLine)
         {"3,a\r\n" + std::string(79, 'y') + "\r\n", 4},
         {"  5,blanks first\n6,lf only", 7},          // LF ends and no last line end
         {"9,cr\r10,only\r", 11},
+        // Read from the end a block at a time: lines and runs across blocks.
+        {"3,a\r\n12," + std::string(20000, 'x') + "\r\n", 13},
+        {"5,a\r\n" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "x\r\n\r\n"; return s; }(), 6},
+        {"1,a\n" + std::string(9000, ' ') + "42,blanks across blocks\n", 43},
+        {"1,a\n7" + std::string(9000, '0') + "5,digits across blocks", 6},
+        {"7,a\r\n" + std::string(8190, 'z') + "\r\n", 8},
     };
     ScratchDir dir;
     for (const auto &c : cases) {
@@ -111,6 +122,81 @@ TEST(JobLog, NumberFromLastNumberedLine)
         EXPECT_EQ(after.substr(after.size() - expect.size()), expect);
         EXPECT_EQ(after.substr(0, c.content.size()), c.content);
     }
+}
+
+// Logs of random lines against the rule read the plain way: the number
+// of the last line whose first character other than a blank is a digit.
+TEST(JobLog, NumberFromTheEndAgreesWithTheWholeFile)
+{
+    auto expected = [](const std::string &log) {
+        USHORT usLast = 0;
+        for (size_t i = 0; i <= log.size();) {
+            size_t end = std::min(log.find_first_of("\r\n", i), log.size());
+            size_t j = log.find_first_not_of(" \t", i);
+            if (j < end && isdigit((unsigned char)log[j]))
+                for (usLast = 0; j < end && isdigit((unsigned char)log[j]); ++j)
+                    usLast = (USHORT)(usLast * 10 + (log[j] - '0'));
+            i = end + 1;
+        }
+        return usLast;
+    };
+    const char alphabet[] = "0123456789  \t\r\n,x";
+    std::mt19937 rng(13);
+    ScratchDir dir;
+    for (int n = 0; n < 240; ++n) {
+        size_t cb = rng() % (n < 200 ? 64 : 40000);
+        std::string log(cb, ' ');
+        // Long runs now and then, so that lines cross the blocks read.
+        for (size_t i = 0; i < cb; ++i)
+            log[i] = rng() % 50 == 0 ? '\n' : alphabet[rng() % (sizeof(alphabet) - 1)];
+        if (n % 3 == 0 && cb > 10)
+            std::fill(log.begin() + cb / 3, log.end() - cb / 3, n % 2 ? ' ' : '7');
+        SCOPED_TRACE(n);
+        dir.Write("Quillmar.LOG", log);
+        FILE *pf = fopen("Quillmar.LOG", "r+b");
+        ASSERT_TRUE(pf);
+        EXPECT_EQ(ReadLastJobNumber(pf), expected(log));
+        EXPECT_EQ(ftell(pf), (long)cb);
+        fclose(pf);
+    }
+}
+
+// An append reads the end of the log, not the whole of it.
+TEST(JobLog, NumberIsReadFromTheEndOfALargeLog)
+{
+    ScratchDir dir;
+    {
+        std::ofstream out("Quillmar.LOG", std::ios::binary);
+        std::string line = "1234,05-Mar-97,14:09,ScanPrint,3," + std::string(41, 'n') + "\r\n";
+        for (int i = 0; i < 200000; ++i)
+            out << line;
+        out << "4321,05-Mar-97,14:09,ScanPrint,3,last\r\n";
+    }
+    struct Counted {
+        FILE *pf;
+        size_t cbRead = 0;
+    } counted{fopen("Quillmar.LOG", "r+b")};
+    ASSERT_TRUE(counted.pf);
+    cookie_io_functions_t io{};
+    io.read = [](void *p, char *buf, size_t cb) -> ssize_t {
+        auto *c = static_cast<Counted *>(p);
+        size_t n = fread(buf, 1, cb, c->pf);
+        c->cbRead += n;
+        return (ssize_t)n;
+    };
+    io.seek = [](void *p, off64_t *pos, int whence) -> int {
+        auto *c = static_cast<Counted *>(p);
+        if (fseeko(c->pf, *pos, whence) != 0)
+            return -1;
+        *pos = ftello(c->pf);
+        return 0;
+    };
+    FILE *pf = fopencookie(&counted, "r", io);
+    ASSERT_TRUE(pf);
+    EXPECT_EQ(ReadLastJobNumber(pf), 4321);
+    fclose(pf);
+    fclose(counted.pf);
+    EXPECT_LT(counted.cbRead, (size_t)64 * 1024) << "of a log of " << fs::file_size("Quillmar.LOG") << " bytes";
 }
 
 TEST(JobLog, MissingLogIsNotCreated)

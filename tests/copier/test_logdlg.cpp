@@ -16,6 +16,7 @@
 #include "pm/pm.h"
 #include "pm/pm_test.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -330,6 +331,92 @@ TEST_F(LogDlgTest, NoKeepsTheQuestionAndAnUneditedListWritesTheFileBack)
         EXPECT_EQ(dir.Read(LOG_FILE), build("8,06-Mar-97,09:30,FileFax,12,sent"));
         EXPECT_TRUE(posted.empty());
     }
+}
+
+// Lines that a list text cannot carry whole: a NUL byte, 65,536 bytes or
+// more.  Each is kept byte for byte, and an edited one keeps every byte
+// before its note.
+TEST_F(LogDlgTest, LinesTheListCannotCarryWholeSurviveAnEdit)
+{
+    using namespace std::string_literals;
+    const std::string head = "10,05-Mar-97,14:09,ScanPrint,3,";
+    const std::vector<std::string> lines = {
+        "7,05-Mar-97,14:09,ScanPrint,3,Invoices",
+        "8,06-Mar-97,09:30,FileFax,12,nul\0in the note"s,
+        "9,05-Mar\0""97,14:09,ScanPrint,3,nul in the date"s,
+        head + std::string(70000, 'n'),
+        head + std::string(65536 - head.size(), 'm'),
+        std::string(131077, 'x'),  // no note field: never edited
+        "12,07-Mar-97,10:00,ScanPrint,1,last",
+    };
+    auto build = [&](size_t iEdited, const std::string &edited) {
+        std::string log;
+        for (size_t i = 0; i < lines.size(); ++i)
+            log += (i == iEdited ? edited : lines[i]) + "\r\n";
+        return log;
+    };
+    const std::string log = build(lines.size(), "");
+    for (size_t iEdit : {0, 1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(iEdit);
+        dir.Write(LOG_FILE, log);
+        OpenView();
+        ASSERT_EQ(SHORT1FROMMR(WinSendMsg(List(), LM_QUERYITEMCOUNT, 0, 0)), lines.size());
+        EXPECT_EQ(Lines()[1], "8,06-Mar-97,09:30,FileFax,12,nul in the note");  // shown as it stands
+        EXPECT_EQ(Lines()[2], "9,05-Mar 97,14:09,ScanPrint,3,nul in the date");
+        PmSelectListItem(List(), (int)iEdit);
+        WithSteps({[&](HWND hwndDlg) {
+                      PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), "edited");
+                      Press(hwndDlg, DID_OK);
+                  }},
+                  [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+        EXPECT_TRUE(fLogChanged);
+        boxes.Answer(LOG_FILE, MBID_YES);
+        Press(hwndView, DID_OK);
+        const std::string &was = lines[iEdit];
+        size_t offNote = 0;
+        for (int cComma = 0; cComma < 5; ++cComma)
+            offNote = was.find(',', offNote) + 1;
+        const std::string want = build(iEdit, was.substr(0, offNote) + "edited");
+        const std::string got = dir.Read(LOG_FILE);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "the log differs from byte " << std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+        EXPECT_TRUE(posted.empty());
+    }
+}
+
+// A log of 100,000 lines opens, shows as many lines as a list box holds,
+// and comes back byte for byte after an edit, the lines past the list too.
+TEST_F(LogDlgTest, HundredThousandLineLogRoundTrips)
+{
+    const int kLines = 100000;
+    std::string log;
+    log.reserve((size_t)kLines * 48);
+    for (int i = 0; i < kLines; ++i) {
+        char sz[80];
+        snprintf(sz, sizeof(sz), "%d,05-Mar-97,14:09,ScanPrint,%d,note %d\r\n", i % 9000 + 1, i % 7, i);
+        log += sz;
+    }
+    dir.Write(LOG_FILE, log);
+    OpenView();
+    const SHORT cShown = SHORT1FROMMR(WinSendMsg(List(), LM_QUERYITEMCOUNT, 0, 0));
+    EXPECT_EQ(cShown, 32767);
+    EXPECT_EQ(Selection(), cShown - 1);
+    EXPECT_EQ(PmShownListItems(List()).size(), (size_t)cShown);
+
+    PmSelectListItem(List(), 100);
+    WithSteps({[&](HWND hwndDlg) {
+                  PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), "edited");
+                  Press(hwndDlg, DID_OK);
+              }},
+              [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+    boxes.Answer(LOG_FILE, MBID_YES);
+    Press(hwndView, DID_OK);
+    std::string want = log;
+    const std::string from = "101,05-Mar-97,14:09,ScanPrint,2,note 100\r\n";
+    want.replace(want.find(from), from.size(), "101,05-Mar-97,14:09,ScanPrint,2,edited\r\n");
+    EXPECT_TRUE(dir.Read(LOG_FILE) == want);
+    EXPECT_TRUE(dir.Read(LOGBACKUP_FILE) == log);
+    EXPECT_TRUE(posted.empty());
 }
 
 TEST_F(LogDlgTest, EmptyOrMissingLog)

@@ -4,10 +4,15 @@
 #include "copier/copier.h"
 #include "copier/printers.h"
 #include "copier/settings.h"
+#include "dos/dos.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,7 +170,6 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile)
     };
     const Case cases[] = {
         {"temporary file cannot be created", [] { mkdir("Quillmar.IN$", 0755); }},
-        {"disk full", [] { ASSERT_EQ(symlink("/dev/full", "Quillmar.IN$"), 0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +183,130 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile)
         EXPECT_EQ(dir.Read(SETTINGS_FILE), old);
         rmdir("Quillmar.IN$");
         unlink("Quillmar.IN$");
+    }
+
+    // The disk fills while the record is written: a file size limit makes
+    // the write fail part-way, in a child process of its own.
+    dir.Write(SETTINGS_FILE, old);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        BoxScript script;
+        bool fReported = SaveSettings(HWND_DESKTOP, &changed) == 0 && script.Shown().size() == 1 &&
+                         script.Shown()[0].text == "Error updating Quillmar.INI file.  Settings changes NOT saved.";
+        _exit(fReported ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the full disk is reported";
+    EXPECT_EQ(dir.Read(SETTINGS_FILE), old);
+    EXPECT_FALSE(dir.Exists("Quillmar.IN$"));
+}
+
+// A settings file the user may not write is reported and left as it was,
+// read-only attribute and all, even for a user whom the bits do not stop.
+TEST_F(SettingsTest, ReadOnlyFileIsReportedAndKept)
+{
+    namespace fs = std::filesystem;
+    const std::string old = Bytes(settingsBuiltIn);
+    SETTINGS changed = settingsBuiltIn;
+    changed.usCopies = 42;
+    struct Case {
+        const char *what;
+        void (*make)(const std::string &old);
+        const char *kept;  // the file that must keep its bytes and its mode
+    };
+    const Case cases[] = {
+        {"write bits cleared", [](const std::string &) { chmod(SETTINGS_FILE, 0444); }, SETTINGS_FILE},
+        {"read-only attribute",
+         [](const std::string &) {
+             FILESTATUS3 fs;
+             ASSERT_EQ(DosQueryPathInfo(SETTINGS_FILE, FIL_STANDARD, &fs, sizeof(fs)), (APIRET)NO_ERROR);
+             fs.attrFile |= FILE_READONLY;
+             ASSERT_EQ(DosSetPathInfo(SETTINGS_FILE, FIL_STANDARD, &fs, sizeof(fs), 0), (APIRET)NO_ERROR);
+         },
+         SETTINGS_FILE},
+        {"through a link",
+         [](const std::string &old) {
+             unlink(SETTINGS_FILE);
+             std::ofstream("target.INI", std::ios::binary) << old;
+             chmod("target.INI", 0444);
+             ASSERT_EQ(symlink("target.INI", SETTINGS_FILE), 0);
+         },
+         "target.INI"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(SETTINGS_FILE);
+        unlink("target.INI");
+        dir.Write(SETTINGS_FILE, old);
+        c.make(old);
+        const fs::perms before = fs::status(c.kept).permissions();
+        BoxScript script;
+        EXPECT_EQ(SaveSettings(HWND_DESKTOP, &changed), 0);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].title, "INI FILE PROBLEM");
+        EXPECT_EQ(script.Shown()[0].text, "Error updating Quillmar.INI file.  Settings changes NOT saved.");
+        EXPECT_EQ(dir.Read(c.kept), old);
+        EXPECT_EQ(fs::status(c.kept).permissions(), before);
+        EXPECT_FALSE(fs::exists("Quillmar.IN$"));
+        chmod(c.kept, 0644);
+    }
+
+    // A user the write bits do stop: a file of someone else's in a folder
+    // anyone may write is not replaced behind its owner's back.  The same
+    // save as the file's owner goes through.
+    const uid_t uidOther = 65534;
+    auto saveAsOther = [&] {
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(setgid(uidOther) == 0 && setuid(uidOther) == 0 ? SaveSettings(HWND_DESKTOP, &changed) : 9);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    unlink(SETTINGS_FILE);
+    unlink("target.INI");
+    chmod(".", 0777);
+    dir.Write(SETTINGS_FILE, old);
+    ASSERT_EQ(chown(SETTINGS_FILE, 0, 0), 0);
+    EXPECT_EQ(saveAsOther(), 0) << "someone else's file must not be replaced";
+    EXPECT_EQ(dir.Read(SETTINGS_FILE), old);
+    EXPECT_FALSE(fs::exists("Quillmar.IN$"));
+    ASSERT_EQ(chown(SETTINGS_FILE, uidOther, uidOther), 0);
+    EXPECT_EQ(saveAsOther(), 1) << "its owner saves it";
+    EXPECT_EQ(dir.Read(SETTINGS_FILE), Bytes(changed));
+}
+
+// What a save killed half-way leaves behind is cleared by the next save;
+// a link left in its place is removed, never written through.
+TEST_F(SettingsTest, LeftoverTemporaryFileIsClearedByTheNextSave)
+{
+    namespace fs = std::filesystem;
+    SETTINGS changed = settingsBuiltIn;
+    changed.usCopies = 42;
+    struct Case {
+        const char *what;
+        void (*make)();
+    };
+    const Case cases[] = {
+        {"half a record", [] { std::ofstream("Quillmar.IN$", std::ios::binary) << std::string(300, 'h'); }},
+        {"a link", [] { ASSERT_EQ(symlink("other.dat", "Quillmar.IN$"), 0); }},
+        {"a dangling link", [] { ASSERT_EQ(symlink("gone/none.dat", "Quillmar.IN$"), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write(SETTINGS_FILE, Bytes(settingsBuiltIn));
+        dir.Write("other.dat", "keep me");
+        c.make();
+        EXPECT_EQ(SaveSettings(HWND_DESKTOP, &changed), 1);
+        EXPECT_TRUE(boxes.Shown().empty());
+        EXPECT_EQ(dir.Read(SETTINGS_FILE), Bytes(changed));
+        EXPECT_EQ(dir.Read("other.dat"), "keep me");
+        EXPECT_FALSE(fs::exists(fs::symlink_status("Quillmar.IN$")));
     }
 }
 

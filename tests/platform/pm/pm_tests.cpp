@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,49 @@ TEST_F(Pm, DialogLifeCycleAndDefaultDismissRules) {
         EXPECT_FALSE(WinIsWindowVisible(dlg));
         WinDestroyWindow(dlg);
     }
+}
+
+// A list filled line by line shows every line in its place, and its
+// widget is given each row about once: filling stays linear in the rows.
+TEST_F(Pm, ListFillsItsWidgetOneRowAtATime) {
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, TestDlgProc, 0, 100, nullptr);
+    ASSERT_TRUE(dlg);
+    HWND list = WinWindowFromID(dlg, 23);
+    auto model = [&] {
+        std::vector<std::string> rows;
+        LONG c = SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+        for (LONG i = 0; i < c; ++i) {
+            char sz[32] = "";
+            WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof(sz)), MPFROMP(sz));
+            rows.push_back(sz);
+        }
+        return rows;
+    };
+    struct Case {
+        const char *what;
+        SHORT at(int i) const { return where == 0 ? LIT_END : where == 1 ? (SHORT)(i / 2) : LIT_SORTASCENDING; }
+        int where;
+    } cases[] = {{"at the end", 0}, {"in the middle", 1}, {"sorted", 2}};
+    const int kRows = 3000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WinSendMsg(list, LM_DELETEALL, 0, 0);
+        unsigned long long before = PmListRowsWritten(list);
+        for (int i = 0; i < kRows; ++i) {
+            char sz[16];
+            snprintf(sz, sizeof(sz), "row %05d", (i * 7919) % kRows);
+            ASSERT_GE(SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(c.at(i)), MPFROMP(sz))), 0);
+        }
+        WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(kRows - 1), MPFROMSHORT(TRUE));
+        EXPECT_LE(PmListRowsWritten(list) - before, (unsigned long long)(2 * kRows));
+        EXPECT_EQ(PmShownListItems(list), model());
+    }
+    // Changes after the fill reach the widget too.
+    WinSendMsg(list, LM_SETITEMTEXT, MPFROMSHORT(5), MPFROMP("changed"));
+    WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(0), 0);
+    EXPECT_EQ(model()[4], "changed");
+    EXPECT_EQ(PmShownListItems(list), model());
+    WinDestroyWindow(dlg);
 }
 
 TEST_F(Pm, ControlsNotifyOnProgrammaticChangesAndOnUserInput) {
