@@ -38,6 +38,9 @@ void PmSetFileDialogAnswerer(PmFileDlgAnswerer answerer);
 // Renders the window (a frame with all its children, or one control) and
 // writes it as PNG.  TRUE on success.
 BOOL PmGrabWindow(HWND hwnd, const char *pngPath);
+// The window's pixels (0xAARRGGBB, top row first) as its top-level window
+// shows them, overlapping siblings included.  TRUE on success.
+BOOL PmWindowPixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy);
 
 // ---- simulated user input; each goes through the control's Qt widget ----
 void PmClickButton(HWND hwndButton);             // push, check or radio button

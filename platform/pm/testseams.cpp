@@ -15,6 +15,9 @@
 using namespace pm;
 
 BOOL PmGrabWindow(HWND hwnd, const char *pngPath) { return view::Grab(hwnd, pngPath) ? TRUE : FALSE; }
+BOOL PmWindowPixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy) {
+    return view::Pixels(hwnd, argb, cx, cy) ? TRUE : FALSE;
+}
 
 void PmClickButton(HWND h) {
     if (auto *b = qobject_cast<QAbstractButton *>(view::InnerWidget(h))) b->click();

@@ -35,6 +35,9 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 QColor Rgb(ULONG v) { return QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff); }
+QColor Halftone(QColor fg, QColor bg) {
+    return QColor((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2, (fg.blue() + bg.blue()) / 2);
+}
 
 QString Mnemonic(const std::string &s, bool qt) {
     QString r;
@@ -55,7 +58,9 @@ QFont FontFor(const std::string &pp) {
     QString family = QString::fromStdString(face);
     if (face == "Helv" || face == "Helvetica" || face == "System Proportional" || face == "WarpSans")
         family = QFontDatabase::hasFamily("Nimbus Sans") ? "Nimbus Sans" : "DejaVu Sans";
-    else if (face == "Courier" || face == "System VIO" || face == "System Monospaced")
+    else if (face == "System VIO" || face == "System Monospaced")  // sans-serif, as PM's own
+        family = QFontDatabase::hasFamily("DejaVu Sans Mono") ? "DejaVu Sans Mono" : "Nimbus Mono PS";
+    else if (face == "Courier")
         family = QFontDatabase::hasFamily("Nimbus Mono PS") ? "Nimbus Mono PS" : "DejaVu Sans Mono";
     else if (face == "Tms Rmn" || face == "Times New Roman")
         family = QFontDatabase::hasFamily("Nimbus Roman") ? "Nimbus Roman" : "DejaVu Serif";
@@ -108,6 +113,21 @@ PmWidget *WidgetOf(HWND h) {
 }
 
 LONG PmPointY(PmWidget *pw, LONG qy) { return pw->height() - 1 - qy; }
+
+// Sibling statics do not clip each other: the one that paints last is seen
+// where they overlap (the progress bar and the info line over it).
+void PaintOverSiblingStatics(PmWidget *pw) {
+    QWidget *parent = pw->parentWidget();
+    if (!parent || !pw->isVisible()) return;
+    for (QObject *o : parent->children()) {
+        auto *s = dynamic_cast<PmWidget *>(o);
+        Window *sw = s && s != pw && s->isVisible() ? Get(s->hwnd) : nullptr;
+        if (sw && sw->kind == Kind::Static && s->geometry().intersects(pw->geometry())) {
+            pw->raise();
+            return;
+        }
+    }
+}
 
 void PmWidget::mousePressEvent(QMouseEvent *e) {
     Window *w = Get(hwnd);
@@ -297,13 +317,20 @@ void PmWidget::paintEvent(QPaintEvent *) {
                 p.drawText(tr, Qt::AlignCenter, t);
             }
         } else if (type == SS_TEXT) {
+            // The text erases what was drawn there before, a sibling's
+            // drawing included: the last one painted is the one seen.
             ULONG bg;
-            if (ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &bg)) p.fillRect(r, Rgb(bg));
+            if (!ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &bg))
+                bg = GetColor(w->parent, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, IndexToRgb(SYSCLR_DIALOGBACKGROUND));
+            p.fillRect(r, Rgb(bg));
+            if (!isEnabled()) fg = Halftone(Rgb(fg), Rgb(bg)).rgb() & 0xffffff;
             int al = (w->style & DT_CENTER) ? Qt::AlignHCenter : (w->style & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
             al |= (w->style & DT_VCENTER) ? Qt::AlignVCenter : (w->style & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
             if (w->style & DT_WORDBREAK) al |= Qt::TextWordWrap;
             p.setPen(Rgb(fg));
-            p.drawText(r, al, Mnemonic(w->text, false));
+            QRect tr = r;
+            if (!(w->style & DT_WORDBREAK)) FitLine(QFontMetrics(font()), &tr, &al);
+            p.drawText(tr, al, Mnemonic(w->text, false));
         } else if (type == SS_ICON || type == SS_SYSICON) {
             QImage img = PointerImage(w->icon);
             if (!img.isNull()) p.drawImage(QPoint(0, 0), img);
@@ -522,6 +549,8 @@ void Created(HWND hwnd) {
     }
     auto *pw = new PmWidget(hwnd, parent, fl);
     pw->setAttribute(Qt::WA_DeleteOnClose, false);
+    // As in PM, a click on a static goes to the window under it.
+    if (w->kind == Kind::Static) pw->setAttribute(Qt::WA_TransparentForMouseEvents);
     pw->hide();
     gWidgets[hwnd] = pw;
     pw->inner = MakeInner(w, pw);
@@ -564,14 +593,25 @@ void Sync(HWND hwnd) {
         in->setGeometry(pw->InnerRect());
         QPalette pal = in->palette();
         ULONG c;
-        if (ColorOf(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, &c)) {
-            pal.setColor(QPalette::ButtonText, Rgb(c));
-            pal.setColor(QPalette::WindowText, Rgb(c));
-            pal.setColor(QPalette::Text, Rgb(c));
-        }
-        if (ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &c)) {
+        bool fgSet = ColorOf(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, &c);
+        if (fgSet)
+            for (auto group : {QPalette::Active, QPalette::Inactive})
+                for (auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) pal.setColor(group, role, Rgb(c));
+        bool bgSet = ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &c);
+        if (bgSet) {
             pal.setColor(QPalette::Button, Rgb(c));
             pal.setColor(QPalette::Window, Rgb(c));
+            // Disabled, a coloured control fades towards the plain dialog grey.
+            QColor grey = Rgb(IndexToRgb(SYSCLR_DIALOGBACKGROUND));
+            pal.setColor(QPalette::Disabled, QPalette::Button, Halftone(Rgb(c), grey));
+            pal.setColor(QPalette::Disabled, QPalette::Window, Halftone(Rgb(c), grey));
+        }
+        if (fgSet || bgSet) {
+            // and shows its text halftoned into its background, as PM draws it.
+            const std::pair<QPalette::ColorRole, QPalette::ColorRole> textOn[] = {
+                {QPalette::ButtonText, QPalette::Button}, {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base}};
+            for (auto [text, back] : textOn)
+                pal.setColor(QPalette::Disabled, text, Halftone(pal.color(QPalette::Active, text), pal.color(QPalette::Disabled, back)));
         }
         in->setPalette(pal);
         in->setFont(pw->font());
@@ -668,11 +708,17 @@ void SyncTree(HWND hwnd) {
 }
 
 void Invalidate(HWND hwnd) {
-    if (PmWidget *pw = WidgetOf(hwnd)) pw->update();
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!pw) return;
+    if (Window *w = Get(hwnd); w && w->kind == Kind::Static) PaintOverSiblingStatics(pw);
+    pw->update();
 }
 
 void PaintNow(HWND hwnd) {
-    if (PmWidget *pw = WidgetOf(hwnd)) pw->repaint();
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!pw) return;
+    if (Window *w = Get(hwnd); w && w->kind == Kind::Static) PaintOverSiblingStatics(pw);
+    pw->repaint();
 }
 
 void Focus(HWND hwnd) {
@@ -702,6 +748,31 @@ bool Grab(HWND hwnd, const char *path) {
     pw->ensurePolished();
     QPixmap pm = pw->grab();
     return pm.save(QString::fromLocal8Bit(path), "PNG");
+}
+
+void FitLine(const QFontMetrics &fm, QRect *r, int *align) {
+    if (!(*align & Qt::AlignVCenter) || r->height() >= fm.height()) return;
+    // A line lower than the font's line box: centre the letters themselves
+    // (capitals to descenders), not the box, so that neither end is cut off.
+    int descender = std::max(1, fm.tightBoundingRect("gjpqy").bottom() + 1);
+    int baseline = r->top() + (r->height() - fm.capHeight() - descender) / 2 + fm.capHeight();
+    *r = QRect(r->left(), baseline - fm.ascent(), r->width(), fm.height());
+    *align = (*align & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+}
+
+bool Pixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy) {
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!pw || !argb) return false;
+    QApplication::processEvents();
+    QWidget *top = pw->window();
+    QImage all = top->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage img = all.copy(QRect(pw->mapTo(top, QPoint(0, 0)), pw->size()));
+    *cx = img.width();
+    *cy = img.height();
+    argb->clear();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) argb->push_back(img.pixel(x, y));
+    return true;
 }
 
 void SetCursorShape(LONG sptr) {

@@ -7,7 +7,9 @@
 
 #include <string>
 
+class QFontMetrics;
 class QPainter;
+class QRect;
 
 namespace pm::view {
 
@@ -23,6 +25,10 @@ void DialogUnits(const std::string &font, int *cxChar, int *cyChar);
 LONG ScreenCx();
 LONG ScreenCy();
 bool Grab(HWND hwnd, const char *path);
+// One line of text vertically centred in a rectangle lower than the font's
+// line: the rectangle and alignment that keep its letters whole.
+void FitLine(const QFontMetrics &fm, QRect *r, int *align);
+bool Pixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy);  // as its top-level window shows it
 void SetCursorShape(LONG sptr);
 void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text);
 ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style);
