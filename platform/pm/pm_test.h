@@ -34,6 +34,24 @@ struct PmFileDlgCall {
 using PmFileDlgAnswerer = std::function<bool(const PmFileDlgCall &, std::vector<std::string> *os2Paths)>;
 void PmSetFileDialogAnswerer(PmFileDlgAnswerer answerer);
 
+// The real file dialog (no answerer installed), looked at once it has
+// listed its folder: each detail column's width and the widest text of its
+// rows (no columns while it shows a plain list).  The dialog is then
+// written as PNG when a path is given, and cancelled.
+struct PmFileDlgColumn {
+    std::string title;
+    LONG cx;
+    LONG cxWidestText;
+};
+using PmFileDlgInspector = std::function<void(const std::vector<PmFileDlgColumn> &)>;
+void PmInspectNextFileDialog(PmFileDlgInspector inspector, const char *pngPath);
+// Qt keeps the user's dialog state (the file dialog's columns among it) in
+// this folder from now on, so that tests leave the user's own alone.
+void PmSetQtSettingsFolder(const char *dir);
+// Stores column widths as the file dialog's state, as a user who narrowed
+// them leaves it.
+void PmStoreFileDialogColumnWidths(const std::vector<LONG> &widths);
+
 // ---- pictures ----
 // Renders the window (a frame with all its children, or one control) and
 // writes it as PNG.  TRUE on success.
@@ -59,3 +77,6 @@ void PmPumpMessages();
 // ---- help ----
 // The id of the panel the help manager showed last, 0 for none.
 USHORT PmLastHelpPanel();
+// Where the help window lies on the desktop (its frame included); FALSE
+// while it is not shown.
+BOOL PmQueryHelpWindowPos(PSWP pswp);

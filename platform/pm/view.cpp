@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,7 +25,9 @@
 #include <QSlider>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pm::view {
@@ -105,7 +108,9 @@ public:
 };
 
 std::map<HWND, PmWidget *> gWidgets;
-std::unique_ptr<QWidget> gHelp;
+// Kept to the end of the process like the application: a widget destroyed
+// by the static destructors would outlive what Qt tears down before them.
+QWidget *gHelp = nullptr;
 
 PmWidget *WidgetOf(HWND h) {
     auto it = gWidgets.find(h);
@@ -790,13 +795,43 @@ void SetCursorShape(LONG sptr) {
     if (c != Qt::ArrowCursor) QGuiApplication::setOverrideCursor(QCursor(c));
 }
 
-void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text) {
+// Beside the helped window (right, left, below, above, the first with
+// room), else as near its right side as the screen allows; never past the
+// screen's usable area.
+QPoint HelpPlace(QSize size, HWND helped) {
+    QScreen *scr = QGuiApplication::primaryScreen();
+    QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, ScreenCx(), ScreenCy());
+    PmWidget *pw = WidgetOf(helped);
+    QRect h = pw && pw->isVisible() ? pw->frameGeometry() : QRect(avail.center(), QSize(1, 1));
+    const QPoint tries[] = {{h.right() + 1, h.top()}, {h.left() - size.width(), h.top()},
+                            {h.left(), h.bottom() + 1}, {h.left(), h.top() - size.height()}};
+    for (QPoint p : tries) {
+        QPoint q(std::clamp(p.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width())),
+                 std::clamp(p.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height())));
+        if (!QRect(q, size).intersects(h)) return q;
+    }
+    return QPoint(std::clamp(tries[0].x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width())),
+                  std::clamp(h.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height())));
+}
+
+void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text, HWND helped) {
     if (!gHelp) {
         auto *tb = new QTextBrowser;
         tb->resize(480, 360);
-        gHelp.reset(tb);
+        gHelp = tb;
     }
-    auto *tb = static_cast<QTextBrowser *>(gHelp.get());
+    auto *tb = static_cast<QTextBrowser *>(gHelp);
+    if (!tb->isVisible()) {
+        QScreen *scr = QGuiApplication::primaryScreen();
+        QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, ScreenCx(), ScreenCy());
+        // The frame the window manager adds, known once the window was
+        // shown; until then room for a usual title bar and border.
+        QSize frame = tb->frameGeometry().size() - tb->size();
+        if (frame.isEmpty()) frame = QSize(8, 32);
+        QSize size(std::min(480, avail.width() - frame.width()), std::min(360, avail.height() - frame.height()));
+        tb->resize(size);
+        tb->move(HelpPlace(size + frame, helped));
+    }
     tb->setWindowTitle(QString::fromStdString(title));
     QString body = "<h3>" + QString::fromStdString(panelTitle).toHtmlEscaped() + "</h3>";
     for (const QString &para : QString::fromStdString(text).split("\n\n", Qt::SkipEmptyParts))
@@ -842,6 +877,23 @@ ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &
     return (all & QMessageBox::Cancel) ? MBID_CANCEL : b.front().second;
 }
 
+// Qt's own dialog opens with the column widths it stored last (for any Qt
+// program of the user) or in its list view: here it shows the details, Size,
+// Type and Date Modified as wide as their contents, the name taking the rest
+// of a dialog wide enough for all four, within the screen.
+void SizeFileDialog(QFileDialog &dlg) {
+    dlg.setViewMode(QFileDialog::Detail);
+    auto *tree = dlg.findChild<QTreeView *>("treeView");
+    if (!tree) return;  // the desktop's own dialog
+    QHeaderView *header = tree->header();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column : {1, 2, 3}) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    QScreen *scr = QGuiApplication::primaryScreen();
+    QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, ScreenCx(), ScreenCy());
+    QSize size = dlg.sizeHint().expandedTo(QSize(760, 460)).boundedTo(avail.size() * 9 / 10);
+    dlg.resize(size);
+}
+
 bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths) {
     std::string full = pfild->szFullFile;
     size_t cut = full.find_last_of('\\');
@@ -855,9 +907,21 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
     if (pfild->fl & FDS_SAVEAS_DIALOG) dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode((pfild->fl & FDS_MULTIPLESEL) ? QFileDialog::ExistingFiles
                     : (pfild->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    SizeFileDialog(dlg);
     if (!dlg.exec()) return false;
     for (const QString &f : dlg.selectedFiles()) hostPaths->push_back(f.toStdString());
     return !hostPaths->empty();
+}
+
+void HideHelpPanel() {
+    if (gHelp) gHelp->hide();
+}
+
+bool HelpWindowRect(LONG *x, LONG *y, LONG *cx, LONG *cy) {
+    if (!gHelp || !gHelp->isVisible()) return false;
+    QRect r = gHelp->frameGeometry();
+    *x = r.x(), *y = ScreenCy() - (r.y() + r.height()), *cx = r.width(), *cy = r.height();
+    return true;
 }
 
 // Before WinInitialize there is no application to beep with.

@@ -30,7 +30,9 @@ bool Grab(HWND hwnd, const char *path);
 void FitLine(const QFontMetrics &fm, QRect *r, int *align);
 bool Pixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy);  // as its top-level window shows it
 void SetCursorShape(LONG sptr);
-void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text);
+bool HelpWindowRect(LONG *x, LONG *y, LONG *cx, LONG *cy);  // desktop coordinates, frame included
+void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text, HWND helped);
+void HideHelpPanel();
 ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style);
 bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths);
 void Beep();

@@ -110,4 +110,84 @@ TEST_F(MainDlgTest, ProgressBarAndInfoLineShowOnlyTheLastDrawn)
     EXPECT_NE(infoAlone, barAlone);
 }
 
+class HelpTest : public MainDlgTest {
+protected:
+    void SetUp() override
+    {
+        MainDlgTest::SetUp();
+        InstallHelpLibrary(dir);
+        HELPINIT hinit = {};
+        hinit.cb = sizeof(HELPINIT);
+        hinit.phtHelpTable = PMHELPTABLE_FROM_ID(HELPTABLE_MAIN);
+        hinit.pszHelpWindowTitle = (PSZ) "Quillmar/2 Help";
+        hinit.pszHelpLibraryName = (PSZ) "Quillmar.HLP";
+        hwndHelpInst = WinCreateHelpInstance(hab, &hinit);
+        ASSERT_TRUE(hwndHelpInst);
+        WinAssociateHelpInstance(hwndHelpInst, hwndMain);
+        WinShowWindow(hwndMain, TRUE);
+    }
+    void TearDown() override
+    {
+        WinDestroyHelpInstance(hwndHelpInst);
+        MainDlgTest::TearDown();
+    }
+    HWND hwndHelpInst = NULLHANDLE;
+};
+
+// The main dialog's own panel in the help table: its general help.
+USHORT MainDialogHelpPanel()
+{
+    const PMRES_HELPTABLE &t = resQuillmar.aHelpTables[0];
+    for (ULONG i = 0; i < t.cItems; i++)
+        if (t.aItems[i].idWindow == DLG_MAIN)
+            return t.aItems[i].idExtPanel;
+    return 0;
+}
+
+TEST_F(HelpTest, HelpMenuItemShowsTheGeneralHelpWhateverHadHelpBefore)
+{
+    for (ULONG idBefore : {0u, (ULONG)CMD_COPY, (ULONG)DID_COPIES}) {
+        SCOPED_TRACE(idBefore);
+        if (idBefore) {
+            PmPressKey(Ctl(idBefore), VK_F1);
+            PmPumpMessages();
+            EXPECT_NE(PmLastHelpPanel(), MainDialogHelpPanel());
+        }
+        PmChooseMenuItem(hwndMain, IDM_HELPHELP);
+        PmPumpMessages();
+        EXPECT_EQ(PmLastHelpPanel(), MainDialogHelpPanel());
+    }
+}
+
+// The help window opens on the screen, beside the window it helps where
+// there is room for it, wherever that window lies.
+TEST_F(HelpTest, HelpWindowOpensOnTheScreen)
+{
+    const LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+    const LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    SWP swpMain;
+    ASSERT_TRUE(WinQueryWindowPos(hwndMain, &swpMain));
+    const POINTL aptl[] = {{0, 0}, {cxScreen - swpMain.cx, 0}, {cxScreen - swpMain.cx, cyScreen - swpMain.cy},
+                           {0, cyScreen - swpMain.cy}, {(cxScreen - swpMain.cx) / 2, (cyScreen - swpMain.cy) / 2}};
+    for (const POINTL &ptl : aptl) {
+        SCOPED_TRACE(testing::Message() << ptl.x << "," << ptl.y);
+        WinSetWindowPos(hwndMain, NULLHANDLE, ptl.x, ptl.y, 0, 0, SWP_MOVE);
+        PmPressKey(Ctl(CMD_COPY), VK_F1);
+        PmPumpMessages();
+        SWP swp;
+        ASSERT_TRUE(PmQueryHelpWindowPos(&swp));
+        EXPECT_GE(swp.x, 0);
+        EXPECT_GE(swp.y, 0);
+        EXPECT_LE(swp.x + swp.cx, cxScreen);
+        EXPECT_LE(swp.y + swp.cy, cyScreen);
+        bool fRoom = ptl.x >= swp.cx || cxScreen - (ptl.x + swpMain.cx) >= swp.cx || ptl.y >= swp.cy ||
+                     cyScreen - (ptl.y + swpMain.cy) >= swp.cy;
+        if (fRoom)
+            EXPECT_TRUE(swp.x + swp.cx <= ptl.x || swp.x >= ptl.x + swpMain.cx || swp.y + swp.cy <= ptl.y ||
+                        swp.y >= ptl.y + swpMain.cy)
+                << "help at " << swp.x << "," << swp.y << " " << swp.cx << "x" << swp.cy;
+        WinSendMsg(hwndHelpInst, HM_DISMISS_WINDOW, MPVOID, MPVOID);
+    }
+}
+
 }  // namespace
