@@ -23,7 +23,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -108,9 +107,6 @@ public:
 };
 
 std::map<HWND, PmWidget *> gWidgets;
-// Kept to the end of the process like the application: a widget destroyed
-// by the static destructors would outlive what Qt tears down before them.
-QWidget *gHelp = nullptr;
 
 PmWidget *WidgetOf(HWND h) {
     auto it = gWidgets.find(h);
@@ -606,13 +602,14 @@ void Sync(HWND hwnd) {
         if (bgSet) {
             pal.setColor(QPalette::Button, Rgb(c));
             pal.setColor(QPalette::Window, Rgb(c));
-            // Disabled, a coloured control fades towards the plain dialog grey.
+            // A disabled coloured control fades towards the plain dialog grey.
             QColor grey = Rgb(IndexToRgb(SYSCLR_DIALOGBACKGROUND));
             pal.setColor(QPalette::Disabled, QPalette::Button, Halftone(Rgb(c), grey));
             pal.setColor(QPalette::Disabled, QPalette::Window, Halftone(Rgb(c), grey));
         }
         if (fgSet || bgSet) {
-            // and shows its text halftoned into its background, as PM draws it.
+            // A disabled control's text is halftoned into its background, as
+            // PM draws it, whichever of its colours were given.
             const std::pair<QPalette::ColorRole, QPalette::ColorRole> textOn[] = {
                 {QPalette::ButtonText, QPalette::Button}, {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base}};
             for (auto [text, back] : textOn)
@@ -795,52 +792,6 @@ void SetCursorShape(LONG sptr) {
     if (c != Qt::ArrowCursor) QGuiApplication::setOverrideCursor(QCursor(c));
 }
 
-// Beside the helped window (right, left, below, above, the first with
-// room), else as near its right side as the screen allows; never past the
-// screen's usable area.
-QPoint HelpPlace(QSize size, HWND helped) {
-    QScreen *scr = QGuiApplication::primaryScreen();
-    QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, ScreenCx(), ScreenCy());
-    PmWidget *pw = WidgetOf(helped);
-    QRect h = pw && pw->isVisible() ? pw->frameGeometry() : QRect(avail.center(), QSize(1, 1));
-    const QPoint tries[] = {{h.right() + 1, h.top()}, {h.left() - size.width(), h.top()},
-                            {h.left(), h.bottom() + 1}, {h.left(), h.top() - size.height()}};
-    for (QPoint p : tries) {
-        QPoint q(std::clamp(p.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width())),
-                 std::clamp(p.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height())));
-        if (!QRect(q, size).intersects(h)) return q;
-    }
-    return QPoint(std::clamp(tries[0].x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width())),
-                  std::clamp(h.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height())));
-}
-
-void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text, HWND helped) {
-    if (!gHelp) {
-        auto *tb = new QTextBrowser;
-        tb->resize(480, 360);
-        gHelp = tb;
-    }
-    auto *tb = static_cast<QTextBrowser *>(gHelp);
-    if (!tb->isVisible()) {
-        QScreen *scr = QGuiApplication::primaryScreen();
-        QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, ScreenCx(), ScreenCy());
-        // The frame the window manager adds, known once the window was
-        // shown; until then room for a usual title bar and border.
-        QSize frame = tb->frameGeometry().size() - tb->size();
-        if (frame.isEmpty()) frame = QSize(8, 32);
-        QSize size(std::min(480, avail.width() - frame.width()), std::min(360, avail.height() - frame.height()));
-        tb->resize(size);
-        tb->move(HelpPlace(size + frame, helped));
-    }
-    tb->setWindowTitle(QString::fromStdString(title));
-    QString body = "<h3>" + QString::fromStdString(panelTitle).toHtmlEscaped() + "</h3>";
-    for (const QString &para : QString::fromStdString(text).split("\n\n", Qt::SkipEmptyParts))
-        body += "<p>" + para.toHtmlEscaped() + "</p>";
-    tb->setHtml(body);
-    tb->show();
-    tb->raise();
-}
-
 ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style) {
     QMessageBox box(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr);
     box.setWindowTitle(QString::fromStdString(caption));
@@ -911,17 +862,6 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
     if (!dlg.exec()) return false;
     for (const QString &f : dlg.selectedFiles()) hostPaths->push_back(f.toStdString());
     return !hostPaths->empty();
-}
-
-void HideHelpPanel() {
-    if (gHelp) gHelp->hide();
-}
-
-bool HelpWindowRect(LONG *x, LONG *y, LONG *cx, LONG *cy) {
-    if (!gHelp || !gHelp->isVisible()) return false;
-    QRect r = gHelp->frameGeometry();
-    *x = r.x(), *y = ScreenCy() - (r.y() + r.height()), *cx = r.width(), *cy = r.height();
-    return true;
 }
 
 // Before WinInitialize there is no application to beep with.
