@@ -34,7 +34,7 @@ const PMRES_DLGITEM aSaveFormatItems[] = {
 
 }  // namespace
 
-const PMRES_DIALOG dlgNextPage = {442, FCF_TITLEBAR | FCF_DLGBORDER, "", 60, 60, 238, 30, "8.Helv", TRUE, NOPP,
+const PMRES_DIALOG dlgNextPage = {442, FCF_TITLEBAR | FCF_DLGBORDER, "", 60, 60, 238, 40, "8.Helv", TRUE, NOPP,
                                   aNextPageItems, PMRES_COUNT(aNextPageItems)};
 const PMRES_DIALOG dlgSaveFormat = {95, FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, "Select Filename & Format",
                                     40, 30, 240, 158, "8.Helv", TRUE, NOPP, aSaveFormatItems,

@@ -46,9 +46,9 @@ const PMRES_DLGITEM aPrintLogItems[] = {
 
 }  // namespace
 
-const PMRES_DIALOG dlgLogNote = {91, FRAME, "Log Notes", 60, 60, 220, 50, "8.Helv", TRUE, NOPP, aLogNoteItems,
+const PMRES_DIALOG dlgLogNote = {91, FRAME, "Log Notes", 60, 60, 220, 58, "8.Helv", TRUE, NOPP, aLogNoteItems,
                                  PMRES_COUNT(aLogNoteItems)};
-const PMRES_DIALOG dlgViewLog = {92, FRAME, "View Quillmar.Log", 20, 20, 336, 166, "10.System Monospaced", TRUE,
+const PMRES_DIALOG dlgViewLog = {92, FRAME, "View Quillmar.Log", 20, 20, 336, 172, "10.System Monospaced", TRUE,
                                  NOPP, aViewLogItems, PMRES_COUNT(aViewLogItems)};
 const PMRES_DIALOG dlgPrintLog = {93, FRAME, "Print Quillmar.Log", 40, 40, 178, 120, "8.Helv", TRUE, NOPP,
                                   aPrintLogItems, PMRES_COUNT(aPrintLogItems)};

@@ -154,9 +154,9 @@ const PMRES_DLGITEM aUnknownFileItems[] = {
 }  // namespace
 
 const PMRES_MENU menuViewer = {ID_VIEWER, aBar, PMRES_COUNT(aBar)};
-const PMRES_DIALOG dlgFileInfo = {DLG_FILEINFO, FRAME, "File Information", 60, 40, 200, 146, "8.Helv", TRUE, NOPP,
+const PMRES_DIALOG dlgFileInfo = {DLG_FILEINFO, FRAME, "File Information", 60, 40, 200, 156, "8.Helv", TRUE, NOPP,
                                   aFileInfoItems, PMRES_COUNT(aFileInfoItems)};
-const PMRES_DIALOG dlgUnknownFile = {DLG_UNKNOWNFILE, FRAME, "Unknown File Info", 60, 40, 180, 130, "8.Helv", TRUE,
+const PMRES_DIALOG dlgUnknownFile = {DLG_UNKNOWNFILE, FRAME, "Unknown File Info", 60, 40, 180, 142, "8.Helv", TRUE,
                                      NOPP, aUnknownFileItems, PMRES_COUNT(aUnknownFileItems)};
 
 // Subtable 2506: the viewer's menu items.

@@ -80,11 +80,19 @@ ULONG ReadLibrary(const std::string &path, std::map<USHORT, Panel> *out) {
     return 0;
 }
 
-void Show(Instance &in, USHORT panel) {
+// The help window goes beside the window it helps.
+void Show(Instance &in, USHORT panel, HWND helped) {
     auto it = in.panels.find(panel);
     if (it == in.panels.end()) return;
     gLastPanel = panel;
-    view::ShowHelpPanel(in.title, it->second.title, it->second.text);
+    view::ShowHelpPanel(in.title, it->second.title, it->second.text, TopLevelOf(helped));
+}
+
+HWND HelpedWindow(HWND inst, const Instance &in) {
+    if (in.active) return in.active;
+    for (auto &[app, i] : gAssoc)
+        if (i == inst) return app;
+    return 0;
 }
 
 MRESULT HelpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -94,12 +102,14 @@ MRESULT HelpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case HM_DISPLAY_HELP:
         if (LONGFROMMP(mp2) == HM_PANELNAME) return MRFROMLONG(HMERR_PANEL_NOT_FOUND);
         if (!it->second.panels.count(SHORT1FROMMP(mp1))) return MRFROMLONG(HMERR_PANEL_NOT_FOUND);
-        Show(it->second, SHORT1FROMMP(mp1));
+        Show(it->second, SHORT1FROMMP(mp1), HelpedWindow(hwnd, it->second));
         return 0;
     case HM_SET_ACTIVE_WINDOW:
         it->second.active = HWNDFROMMP(mp1);
         return MRFROMLONG(TRUE);
-    case HM_DISMISS_WINDOW: return MRFROMLONG(TRUE);
+    case HM_DISMISS_WINDOW:
+        view::HideHelpPanel();
+        return MRFROMLONG(TRUE);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -132,11 +142,11 @@ bool HelpForWindow(HWND hwnd, USHORT idControl) {
             if (st)
                 for (ULONG k = 0; k < st->cItems; ++k)
                     if (st->aItems[k].idControl == idControl && in.panels.count(st->aItems[k].idPanel)) {
-                        Show(in, st->aItems[k].idPanel);
+                        Show(in, st->aItems[k].idPanel, top);
                         return true;
                     }
             if (in.panels.count(t->aItems[i].idExtPanel)) {
-                Show(in, t->aItems[i].idExtPanel);
+                Show(in, t->aItems[i].idExtPanel, top);
                 return true;
             }
         }
@@ -181,6 +191,7 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT p) {
 
 BOOL WinDestroyHelpInstance(HWND hwndHelpInstance) {
     if (!gInst.erase(hwndHelpInstance)) return FALSE;
+    view::HideHelpPanel();  // its window goes with the instance
     for (auto it = gAssoc.begin(); it != gAssoc.end();)
         it = it->second == hwndHelpInstance ? gAssoc.erase(it) : std::next(it);
     WinDestroyWindow(hwndHelpInstance);

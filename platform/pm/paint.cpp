@@ -201,7 +201,9 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
     p->save();
     p->setPen(AnyColor(clrFore));
     p->setClipRect(r);
-    p->drawText(r, al, t);
+    QRect tr = r;
+    if (!(flCmd & DT_WORDBREAK)) view::FitLine(p->fontMetrics(), &tr, &al);
+    p->drawText(tr, al, t);
     p->restore();
     return (LONG)s.size();
 }

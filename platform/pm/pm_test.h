@@ -45,10 +45,31 @@ BOOL PmFileDialogIsOpen();
 std::vector<std::string> PmFileDialogFilters();  // the name filters in force
 BOOL PmGrabFileDialog(const char *pngPath);
 
+// The real file dialog (no answerer installed), looked at once it has
+// listed its folder: each detail column's width and the widest text of its
+// rows (no columns while it shows a plain list).  The dialog is then
+// written as PNG when a path is given, and cancelled.
+struct PmFileDlgColumn {
+    std::string title;
+    LONG cx;
+    LONG cxWidestText;
+};
+using PmFileDlgInspector = std::function<void(const std::vector<PmFileDlgColumn> &)>;
+void PmInspectNextFileDialog(PmFileDlgInspector inspector, const char *pngPath);
+// Qt keeps the user's dialog state (the file dialog's columns among it) in
+// this folder from now on, so that tests leave the user's own alone.
+void PmSetQtSettingsFolder(const char *dir);
+// Stores column widths as the file dialog's state, as a user who narrowed
+// them leaves it.
+void PmStoreFileDialogColumnWidths(const std::vector<LONG> &widths);
+
 // ---- pictures ----
 // Renders the window (a frame with all its children, or one control) and
 // writes it as PNG.  TRUE on success.
 BOOL PmGrabWindow(HWND hwnd, const char *pngPath);
+// The window's pixels (0xAARRGGBB, top row first) as its top-level window
+// shows them, overlapping siblings included.  TRUE on success.
+BOOL PmWindowPixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy);
 
 // ---- simulated user input; each goes through the control's Qt widget ----
 void PmClickButton(HWND hwndButton);             // push, check or radio button
@@ -102,6 +123,9 @@ void PmPumpMessages();
 // ---- help ----
 // The id of the panel the help manager showed last, 0 for none.
 USHORT PmLastHelpPanel();
+// Where the help window lies on the desktop (its frame included); FALSE
+// while it is not shown.
+BOOL PmQueryHelpWindowPos(PSWP pswp);
 
 // ---- what the widgets show ----
 // The check state that a button's Qt widget shows (0, 1, 2), -1 without one.

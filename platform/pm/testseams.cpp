@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDialog>
@@ -17,13 +19,19 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace pm;
 
 BOOL PmGrabWindow(HWND hwnd, const char *pngPath) { return view::Grab(hwnd, pngPath) ? TRUE : FALSE; }
+BOOL PmWindowPixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy) {
+    return view::Pixels(hwnd, argb, cx, cy) ? TRUE : FALSE;
+}
 
 void PmClickButton(HWND h) {
     if (auto *b = qobject_cast<QAbstractButton *>(view::InnerWidget(h))) b->click();
@@ -261,4 +269,53 @@ void PmPumpMessages() {
         WinPeekMsg(0, &q, 0, 0, 0, PM_REMOVE);
         WinDispatchMsg(0, &q);
     }
+}
+
+BOOL PmQueryHelpWindowPos(PSWP pswp) {
+    if (!pswp) return FALSE;
+    *pswp = SWP{};
+    return view::HelpWindowRect(&pswp->x, &pswp->y, &pswp->cx, &pswp->cy) ? TRUE : FALSE;
+}
+
+void PmInspectNextFileDialog(PmFileDlgInspector inspector, const char *pngPath) {
+    QString png = pngPath ? QString::fromLocal8Bit(pngPath) : QString();
+    QTimer::singleShot(0, [inspector, png] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        auto *tree = dlg->findChild<QTreeView *>("treeView");
+        auto *model = dlg->findChild<QFileSystemModel *>();
+        auto done = std::make_shared<bool>(false);
+        auto look = [=] {
+            if (*done || (model && tree && model->rowCount(tree->rootIndex()) == 0)) return;
+            *done = true;
+            QApplication::processEvents();
+            std::vector<PmFileDlgColumn> columns;
+            if (tree && model && tree->isVisible())
+                for (int c = 0; c < tree->header()->count(); ++c) {
+                    PmFileDlgColumn col{model->headerData(c, Qt::Horizontal).toString().toStdString(),
+                                        tree->header()->sectionSize(c), 0};
+                    for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r)
+                        col.cxWidestText = std::max<LONG>(
+                            col.cxWidestText, tree->fontMetrics().horizontalAdvance(model->index(r, c, tree->rootIndex()).data().toString()));
+                    columns.push_back(col);
+                }
+            inspector(columns);
+            if (!png.isEmpty()) dlg->grab().save(png, "PNG");
+            dlg->reject();
+        };
+        if (model) QObject::connect(model, &QFileSystemModel::directoryLoaded, dlg, look, Qt::QueuedConnection);
+        look();
+    });
+}
+
+void PmSetQtSettingsFolder(const char *dir) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromLocal8Bit(dir));
+}
+
+void PmStoreFileDialogColumnWidths(const std::vector<LONG> &widths) {
+    QStandardItemModel columns(1, (int)widths.size());
+    QHeaderView header(Qt::Horizontal);
+    header.setModel(&columns);
+    for (size_t c = 0; c < widths.size(); ++c) header.resizeSection((int)c, widths[c]);
+    QSettings(QSettings::UserScope, "QtProject").setValue("FileDialog/treeViewHeader", header.saveState());
 }

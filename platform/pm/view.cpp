@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,10 +24,11 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pm::view {
@@ -37,6 +39,9 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 QColor Rgb(ULONG v) { return QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff); }
+QColor Halftone(QColor fg, QColor bg) {
+    return QColor((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2, (fg.blue() + bg.blue()) / 2);
+}
 
 QString Mnemonic(const std::string &s, bool qt) {
     QString r;
@@ -57,7 +62,9 @@ QFont FontFor(const std::string &pp) {
     QString family = QString::fromStdString(face);
     if (face == "Helv" || face == "Helvetica" || face == "System Proportional" || face == "WarpSans")
         family = QFontDatabase::hasFamily("Nimbus Sans") ? "Nimbus Sans" : "DejaVu Sans";
-    else if (face == "Courier" || face == "System VIO" || face == "System Monospaced")
+    else if (face == "System VIO" || face == "System Monospaced")  // sans-serif, as PM's own
+        family = QFontDatabase::hasFamily("DejaVu Sans Mono") ? "DejaVu Sans Mono" : "Nimbus Mono PS";
+    else if (face == "Courier")
         family = QFontDatabase::hasFamily("Nimbus Mono PS") ? "Nimbus Mono PS" : "DejaVu Sans Mono";
     else if (face == "Tms Rmn" || face == "Times New Roman")
         family = QFontDatabase::hasFamily("Nimbus Roman") ? "Nimbus Roman" : "DejaVu Serif";
@@ -118,7 +125,6 @@ std::map<HWND, PmWidget *> gWidgets;
 void CountRowsWritten(QListWidget *l, int n) {
     l->setProperty("qmRowsWritten", l->property("qmRowsWritten").toULongLong() + (qulonglong)n);
 }
-std::unique_ptr<QWidget> gHelp;
 
 PmWidget *WidgetOf(HWND h) {
     auto it = gWidgets.find(h);
@@ -145,6 +151,21 @@ bool PmWidget::event(QEvent *e) {
 }
 
 LONG PmPointY(PmWidget *pw, LONG qy) { return pw->height() - 1 - qy; }
+
+// Sibling statics do not clip each other: the one that paints last is seen
+// where they overlap (the progress bar and the info line over it).
+void PaintOverSiblingStatics(PmWidget *pw) {
+    QWidget *parent = pw->parentWidget();
+    if (!parent || !pw->isVisible()) return;
+    for (QObject *o : parent->children()) {
+        auto *s = dynamic_cast<PmWidget *>(o);
+        Window *sw = s && s != pw && s->isVisible() ? Get(s->hwnd) : nullptr;
+        if (sw && sw->kind == Kind::Static && s->geometry().intersects(pw->geometry())) {
+            pw->raise();
+            return;
+        }
+    }
+}
 
 void PmWidget::mousePressEvent(QMouseEvent *e) {
     Window *w = Get(hwnd);
@@ -342,13 +363,20 @@ void PmWidget::paintEvent(QPaintEvent *) {
                 p.drawText(tr, Qt::AlignCenter, t);
             }
         } else if (type == SS_TEXT) {
+            // The text erases what was drawn there before, a sibling's
+            // drawing included: the last one painted is the one seen.
             ULONG bg;
-            if (ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &bg)) p.fillRect(r, Rgb(bg));
+            if (!ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &bg))
+                bg = GetColor(w->parent, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, IndexToRgb(SYSCLR_DIALOGBACKGROUND));
+            p.fillRect(r, Rgb(bg));
+            if (!isEnabled()) fg = Halftone(Rgb(fg), Rgb(bg)).rgb() & 0xffffff;
             int al = (w->style & DT_CENTER) ? Qt::AlignHCenter : (w->style & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
             al |= (w->style & DT_VCENTER) ? Qt::AlignVCenter : (w->style & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
             if (w->style & DT_WORDBREAK) al |= Qt::TextWordWrap;
             p.setPen(Rgb(fg));
-            p.drawText(r, al, Mnemonic(w->text, false));
+            QRect tr = r;
+            if (!(w->style & DT_WORDBREAK)) FitLine(QFontMetrics(font()), &tr, &al);
+            p.drawText(tr, al, Mnemonic(w->text, false));
         } else if (type == SS_ICON || type == SS_SYSICON) {
             QImage img = PointerImage(w->icon);
             if (!img.isNull()) p.drawImage(QPoint(0, 0), img);
@@ -580,6 +608,8 @@ void Created(HWND hwnd) {
     }
     auto *pw = new PmWidget(hwnd, parent, fl);
     pw->setAttribute(Qt::WA_DeleteOnClose, false);
+    // As in PM, a click on a static goes to the window under it.
+    if (w->kind == Kind::Static) pw->setAttribute(Qt::WA_TransparentForMouseEvents);
     pw->hide();
     gWidgets[hwnd] = pw;
     pw->inner = MakeInner(w, pw);
@@ -639,14 +669,26 @@ void Sync(HWND hwnd) {
         in->setGeometry(pw->InnerRect());
         QPalette pal = in->palette();
         ULONG c;
-        if (ColorOf(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, &c)) {
-            pal.setColor(QPalette::ButtonText, Rgb(c));
-            pal.setColor(QPalette::WindowText, Rgb(c));
-            pal.setColor(QPalette::Text, Rgb(c));
-        }
-        if (ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &c)) {
+        bool fgSet = ColorOf(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, &c);
+        if (fgSet)
+            for (auto group : {QPalette::Active, QPalette::Inactive})
+                for (auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) pal.setColor(group, role, Rgb(c));
+        bool bgSet = ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &c);
+        if (bgSet) {
             pal.setColor(QPalette::Button, Rgb(c));
             pal.setColor(QPalette::Window, Rgb(c));
+            // A disabled coloured control fades towards the plain dialog grey.
+            QColor grey = Rgb(IndexToRgb(SYSCLR_DIALOGBACKGROUND));
+            pal.setColor(QPalette::Disabled, QPalette::Button, Halftone(Rgb(c), grey));
+            pal.setColor(QPalette::Disabled, QPalette::Window, Halftone(Rgb(c), grey));
+        }
+        if (fgSet || bgSet) {
+            // A disabled control's text is halftoned into its background, as
+            // PM draws it, whichever of its colours were given.
+            const std::pair<QPalette::ColorRole, QPalette::ColorRole> textOn[] = {
+                {QPalette::ButtonText, QPalette::Button}, {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base}};
+            for (auto [text, back] : textOn)
+                pal.setColor(QPalette::Disabled, text, Halftone(pal.color(QPalette::Active, text), pal.color(QPalette::Disabled, back)));
         }
         in->setPalette(pal);
         in->setFont(pw->font());
@@ -755,11 +797,17 @@ void SyncTree(HWND hwnd) {
 }
 
 void Invalidate(HWND hwnd) {
-    if (PmWidget *pw = WidgetOf(hwnd)) pw->update();
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!pw) return;
+    if (Window *w = Get(hwnd); w && w->kind == Kind::Static) PaintOverSiblingStatics(pw);
+    pw->update();
 }
 
 void PaintNow(HWND hwnd) {
-    if (PmWidget *pw = WidgetOf(hwnd)) pw->repaint();
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!pw) return;
+    if (Window *w = Get(hwnd); w && w->kind == Kind::Static) PaintOverSiblingStatics(pw);
+    pw->repaint();
 }
 
 void Focus(HWND hwnd) {
@@ -791,6 +839,31 @@ bool Grab(HWND hwnd, const char *path) {
     return pm.save(QString::fromLocal8Bit(path), "PNG");
 }
 
+void FitLine(const QFontMetrics &fm, QRect *r, int *align) {
+    if (!(*align & Qt::AlignVCenter) || r->height() >= fm.height()) return;
+    // A line lower than the font's line box: centre the letters themselves
+    // (capitals to descenders), not the box, so that neither end is cut off.
+    int descender = std::max(1, fm.tightBoundingRect("gjpqy").bottom() + 1);
+    int baseline = r->top() + (r->height() - fm.capHeight() - descender) / 2 + fm.capHeight();
+    *r = QRect(r->left(), baseline - fm.ascent(), r->width(), fm.height());
+    *align = (*align & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+}
+
+bool Pixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy) {
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!pw || !argb) return false;
+    QApplication::processEvents();
+    QWidget *top = pw->window();
+    QImage all = top->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage img = all.copy(QRect(pw->mapTo(top, QPoint(0, 0)), pw->size()));
+    *cx = img.width();
+    *cy = img.height();
+    argb->clear();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) argb->push_back(img.pixel(x, y));
+    return true;
+}
+
 void SetCursorShape(LONG sptr) {
     if (!QGuiApplication::instance()) return;
     Qt::CursorShape c = Qt::ArrowCursor;
@@ -804,22 +877,6 @@ void SetCursorShape(LONG sptr) {
     }
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     if (c != Qt::ArrowCursor) QGuiApplication::setOverrideCursor(QCursor(c));
-}
-
-void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text) {
-    if (!gHelp) {
-        auto *tb = new QTextBrowser;
-        tb->resize(480, 360);
-        gHelp.reset(tb);
-    }
-    auto *tb = static_cast<QTextBrowser *>(gHelp.get());
-    tb->setWindowTitle(QString::fromStdString(title));
-    QString body = "<h3>" + QString::fromStdString(panelTitle).toHtmlEscaped() + "</h3>";
-    for (const QString &para : QString::fromStdString(text).split("\n\n", Qt::SkipEmptyParts))
-        body += "<p>" + para.toHtmlEscaped() + "</p>";
-    tb->setHtml(body);
-    tb->show();
-    tb->raise();
 }
 
 ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style) {
@@ -858,6 +915,23 @@ ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &
     return (all & QMessageBox::Cancel) ? MBID_CANCEL : b.front().second;
 }
 
+// Qt's own dialog opens with the column widths it stored last (for any Qt
+// program of the user) or in its list view: here it shows the details, Size,
+// Type and Date Modified as wide as their contents, the name taking the rest
+// of a dialog wide enough for all four, within the screen.
+void SizeFileDialog(QFileDialog &dlg) {
+    dlg.setViewMode(QFileDialog::Detail);
+    auto *tree = dlg.findChild<QTreeView *>("treeView");
+    if (!tree) return;  // the desktop's own dialog
+    QHeaderView *header = tree->header();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column : {1, 2, 3}) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    QScreen *scr = QGuiApplication::primaryScreen();
+    QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, ScreenCx(), ScreenCy());
+    QSize size = dlg.sizeHint().expandedTo(QSize(760, 460)).boundedTo(avail.size() * 9 / 10);
+    dlg.resize(size);
+}
+
 bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths) {
     std::string full = pfild->szFullFile;
     size_t cut = full.find_last_of('\\');
@@ -871,6 +945,7 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
     if (pfild->fl & FDS_SAVEAS_DIALOG) dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode((pfild->fl & FDS_MULTIPLESEL) ? QFileDialog::ExistingFiles
                     : (pfild->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    SizeFileDialog(dlg);
     dlg.AcceptTypedNames();
     if (!dlg.exec()) return false;
     for (const QString &f : dlg.ChosenFiles()) hostPaths->push_back(f.toStdString());

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
+class QRect;
 
 namespace pm::view {
 
@@ -25,8 +27,14 @@ void DialogUnits(const std::string &font, int *cxChar, int *cyChar);
 LONG ScreenCx();
 LONG ScreenCy();
 bool Grab(HWND hwnd, const char *path);
+// One line of text vertically centred in a rectangle lower than the font's
+// line: the rectangle and alignment that keep its letters whole.
+void FitLine(const QFontMetrics &fm, QRect *r, int *align);
+bool Pixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy);  // as its top-level window shows it
 void SetCursorShape(LONG sptr);
-void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text);
+bool HelpWindowRect(LONG *x, LONG *y, LONG *cx, LONG *cy);  // desktop coordinates, frame included
+void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text, HWND helped);
+void HideHelpPanel();
 ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style);
 bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths);
 void Beep();

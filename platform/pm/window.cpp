@@ -497,6 +497,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
         w->text = pszText ? pszText : "";
     }
     view::Sync(hwnd);
+    view::Invalidate(hwnd);  // a static's new text paints over its siblings
     return TRUE;
 }
 

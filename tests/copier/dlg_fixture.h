@@ -4,6 +4,7 @@
 
 #include "base/os2def.h"
 #include "pm/pm.h"
+#include "pm/resource.h"
 
 #include <cstddef>
 #include <functional>
@@ -21,6 +22,13 @@ inline void ExpectLayout(HWND hwndDlg, const std::vector<LayoutItem> &items)
 {
     ExpectLayout(hwndDlg, items.data(), items.size());
 }
+
+// No visible control of the dialog's template lies under its title bar,
+// system menu, min/max buttons or menu bar, or outside the window.  An
+// entry field counts with the margin it draws around itself.
+void ExpectControlsClearFrame(HWND hwndDlg, const PMRES_DIALOG &t);
+// The program's template of a dialog.
+const PMRES_DIALOG &ProgramDialog(ULONG id);
 
 // An object window on which each WM_USER + 1 runs the next step of RunSteps;
 // a step that opens a further modal loop posts it again first.

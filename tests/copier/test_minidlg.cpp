@@ -1,5 +1,6 @@
 // Compact mode: entering and leaving it, its job windows, its status strip,
 // its copies and its close.
+#include "dlg_fixture.h"
 #include "worker_fixture.h"
 
 #include "copier/messages.h"
@@ -359,10 +360,50 @@ TEST_F(CompactStartTest, WindowsKeepTheirLayout)
         EXPECT_EQ(swp.cx, apt[1].x);
         EXPECT_EQ(swp.cy, apt[1].y);
     }
-    // The title bar lies above the controls, not over them.
-    HWND hwndTitle = WinWindowFromID(hwndMini, FID_TITLEBAR);
-    SWP swpCopy = Pos(WinWindowFromID(hwndMini, CMD_COPY));
-    EXPECT_GE(Pos(hwndTitle).y, swpCopy.y + swpCopy.cy);
+    // The title bars lie above the controls, not over them.
+    for (HWND hwndDlg : {hwndMini, hwndMiniStop}) {
+        SCOPED_TRACE(hwndDlg);
+        ExpectControlsClearFrame(hwndDlg, ProgramDialog(WinQueryWindowUShort(hwndDlg, QWS_ID)));
+    }
+}
+
+// Rows of a window holding pixels other than the colour at the end of the row.
+int InkRows(HWND hwnd)
+{
+    std::vector<ULONG> px;
+    LONG cx = 0, cy = 0;
+    EXPECT_TRUE(PmWindowPixels(hwnd, &px, &cx, &cy));
+    int cRows = 0;
+    for (LONG y = 0; y < cy; y++)
+        for (LONG x = 0; x < cx; x++)
+            if (px[y * cx + x] != px[y * cx + cx - 1]) {
+                cRows++;
+                break;
+            }
+    return cRows;
+}
+
+// Both lines of the strip, lower than a line of their font, show their
+// letters from the capitals' tops to the descenders' ends, as a line of
+// ample height does.
+TEST_F(CompactStartTest, StripLinesShowTheirLettersWhole)
+{
+    OpenMiniJobDlgs();
+    const char *pszText = "Scanning sheet 1 - Quill001.jpg";
+    SWP swpStrip = Pos(hwndMiniProgress);
+    HWND hwndAmple = WinCreateWindow(hwndMiniProgress, WC_STATIC, pszText, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER,
+                                     0, 0, 300, 60, hwndMiniProgress, HWND_TOP, 99, nullptr, nullptr);
+    WinSetWindowPos(hwndMiniProgress, NULLHANDLE, 0, 0, 300, 60, SWP_SIZE);
+    int cAmple = InkRows(hwndAmple);
+    WinDestroyWindow(hwndAmple);
+    WinSetWindowPos(hwndMiniProgress, NULLHANDLE, 0, 0, swpStrip.cx, swpStrip.cy, SWP_SIZE);
+    EXPECT_GT(cAmple, 8);
+    SetStatusText(STATUSCOLOR_NORMAL, pszText);
+    SetInfoText(STATUSCOLOR_INFO, pszText);
+    for (ULONG id : {DID_STATUSLINE, DID_INFOLINE}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(InkRows(WinWindowFromID(hwndMiniProgress, id)), cAmple);
+    }
 }
 
 TEST(CompactPlacement, RectangleTable)

@@ -76,6 +76,8 @@ TEST_F(NextPageTest, ScanToFileDoneReturnsToIdle)
     EXPECT_EQ(Text(WinWindowFromID(hwndNextPage, DID_NEXTSCAN)), "~Scan next page");
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(hwndNextPage, DID_NEXTABORT)));
     EXPECT_FALSE(WinIsWindowEnabled(Ctl(CMD_STOP)));
+    const char *pszOut = getenv("QM_TEST_OUT");
+    EXPECT_TRUE(PmGrabWindow(hwndNextPage, (std::string(pszOut ? pszOut : "/tmp") + "/dlg442.png").c_str()));
     // Commands other than the three buttons leave the dialog open.
     WinSendMsg(hwndNextPage, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
     EXPECT_TRUE(WinIsWindow(hab, hwndNextPage));

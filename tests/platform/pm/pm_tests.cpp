@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -567,6 +569,44 @@ TEST_F(Pm, HiddenOrMinimisedFramesStayInTheTaskBarWhenListed) {
             EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), dlg);
         }
         WinDestroyWindow(dlg);
+    }
+}
+
+// The real file dialog (no answerer) shows its details once it has listed
+// its folder, with the Size, Type and Date Modified columns as wide as their
+// texts, even when Qt's stored dialog state (shared by every Qt program of
+// the user) holds narrow ones.
+TEST_F(Pm, FileDialogShowsItsDetailColumnsWhole) {
+    std::filesystem::path settings = Out("qtsettings");
+    std::filesystem::remove_all(settings);
+    PmSetQtSettingsFolder(settings.c_str());
+    PmStoreFileDialogColumnWidths({200, 12, 12, 12});
+    std::filesystem::path dir = Out("filedlg");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "a_rather_long_file_name_of_a_scan.tif") << std::string(1234567, 'x');
+    std::ofstream(dir / "b.pcl") << "x";
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::vector<PmFileDlgColumn> columns;
+    PmInspectNextFileDialog([&](const std::vector<PmFileDlgColumn> &c) { columns = c; }, Out("filedlg.png").c_str());
+    // Owned by a dialog, as the program's file dialogs are.
+    HWND owner = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, 100, nullptr);
+    ASSERT_TRUE(owner);
+    WinShowWindow(owner, TRUE);
+    FILEDLG fd{};
+    fd.cbSize = sizeof(fd);
+    fd.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+    fd.pszTitle = (PSZ) "Print File";
+    strcpy(fd.szFullFile, "*");
+    WinFileDlg(HWND_DESKTOP, owner, &fd);
+    WinDestroyWindow(owner);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
+    ASSERT_EQ(columns.size(), 4u);
+    for (size_t c = 1; c < columns.size(); ++c) {
+        SCOPED_TRACE(columns[c].title);
+        EXPECT_GT(columns[c].cxWidestText, 0);
+        EXPECT_GT(columns[c].cx, columns[c].cxWidestText + 4);
     }
 }
 
