@@ -15,6 +15,7 @@ namespace {
 #define FRAME (FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER)
 
 const PMRES_DLGITEM aLogNoteItems[] = {
+    {WC_STATIC, "Note for the job's log line:", NOID, 8, 42, 204, 8, ST, NOPP, NOCTL},
     {WC_ENTRYFIELD, nullptr, 166, 8, 30, 204, 9, EF | WS_GROUP, NOPP, NOCTL},
     {WC_BUTTON, "~OK", 1, 8, 6, 50, 14, PB | BS_DEFAULT | WS_GROUP, NOPP, NOCTL},
     {WC_BUTTON, "~Cancel", 2, 64, 6, 50, 14, PB, NOPP, NOCTL},
@@ -46,7 +47,7 @@ const PMRES_DLGITEM aPrintLogItems[] = {
 
 }  // namespace
 
-const PMRES_DIALOG dlgLogNote = {91, FRAME, "Log Notes", 60, 60, 220, 58, "8.Helv", TRUE, NOPP, aLogNoteItems,
+const PMRES_DIALOG dlgLogNote = {91, FRAME, "Log Notes", 60, 60, 220, 70, "8.Helv", TRUE, NOPP, aLogNoteItems,
                                  PMRES_COUNT(aLogNoteItems)};
 const PMRES_DIALOG dlgViewLog = {92, FRAME, "View Quillmar.Log", 20, 20, 336, 172, "10.System Monospaced", TRUE,
                                  NOPP, aViewLogItems, PMRES_COUNT(aViewLogItems)};
