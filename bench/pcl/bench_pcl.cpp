@@ -1,9 +1,10 @@
 // The PCL page writer on a 600 dpi US Letter text page and a halftoned
 // photo page: throughput in MB/s of raster read, output size; then the same
-// pages through ImageMagick's PCL writer (a whole `convert` process each),
-// timed in the same run.
+// pages written by this program as a process of its own and by ImageMagick's
+// `convert`, whole process against whole process.
 //
 //   bench_pcl [benchmark flags] [--no-compare]
+//   bench_pcl --write PAGE.pbm OUT.pcl DPI
 #include "pages.h"
 #include "pcl_decoder.h"
 
@@ -24,6 +25,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,20 +137,62 @@ void WritePbm(const BenchPage &p, const std::string &name)
     fclose(f);
 }
 
-double SecondsOf(const std::function<bool()> &run, int cRuns, bool *ok)
+// A PBM (P4) page as the scan bitmap the page writer reads; false when it is
+// not one.
+bool ReadPbm(const std::string &name, BenchPage *p)
 {
-    double best = 1e9;
-    *ok = true;
-    for (int i = 0; i < cRuns; i++) {
-        auto t0 = std::chrono::steady_clock::now();
-        *ok = run() && *ok;
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    std::string bytes = ReadFile(name);
+    int w = 0, h = 0, n = 0;
+    if (sscanf(bytes.c_str(), "P4 %d %d%n", &w, &h, &n) != 2 || w <= 0 || h <= 0 || w % 8)
+        return false;
+    p->cbLine = size_t(w) / 8;
+    p->cRows = size_t(h);
+    size_t start = size_t(n) + 1;
+    if (bytes.size() < start + p->cbLine * p->cRows)
+        return false;
+    p->bits.assign(bytes.begin() + long(start), bytes.begin() + long(start + p->cbLine * p->cRows));
+    return true;
 }
 
-bool SameRaster(const std::string &pcl, const BenchPage &p, bool strict)
+// bench_pcl --write PBM OUT DPI: our page writer as a process of its own, to
+// be timed the way `convert` is.
+int WriteOne(const char *pszPbm, const char *pszOut, const char *pszRes)
+{
+    BenchPage p{0, 0, {}};
+    if (!ReadPbm(pszPbm, &p)) {
+        fprintf(stderr, "bench_pcl: %s is no P4 page\n", pszPbm);
+        return 2;
+    }
+    ScanBitmap scan(p);
+    pScanBitmap = &scan.bm;
+    JOBATTR ja = PageJob(p, (USHORT)atoi(pszRes));
+    int rc = WritePclPage(&ja, pszOut) == 0 ? 0 : 1;
+    pScanBitmap = nullptr;
+    return rc;
+}
+
+struct Times {
+    double min = 0, median = 0;
+};
+
+// Runs a whole process cRuns times: user + system CPU of the child, min and median.
+Times CpuOf(const std::string &cmd, int cRuns, bool *ok)
+{
+    std::vector<double> t;
+    *ok = true;
+    for (int i = 0; i < cRuns; i++) {
+        struct rusage before, after;
+        getrusage(RUSAGE_CHILDREN, &before);
+        *ok = std::system(cmd.c_str()) == 0 && *ok;
+        getrusage(RUSAGE_CHILDREN, &after);
+        auto sec = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+        t.push_back(sec(after.ru_utime) - sec(before.ru_utime) + sec(after.ru_stime) - sec(before.ru_stime));
+    }
+    std::sort(t.begin(), t.end());
+    return {t.front(), t[t.size() / 2]};
+}
+
+bool SameRaster(const std::string &pcl, const BenchPage &p, bool strict, std::string *methods)
 {
     PclDocument d = DecodePcl(pcl, strict);
     if (!d.error.empty() || d.sheets.size() != 1 || d.sheets[0].rows.size() != p.cRows)
@@ -153,54 +200,69 @@ bool SameRaster(const std::string &pcl, const BenchPage &p, bool strict)
     for (size_t r = 0; r < p.cRows; r++)
         if (memcmp(d.sheets[0].rows[r].data(), p.Row(r), p.cbLine) != 0)
             return false;
+    methods->clear();
+    for (int m : {0, 2, 3})
+        if (d.methodsUsed[m])
+            *methods += (methods->empty() ? "" : "+") + std::to_string(m);
     return true;
 }
 
-void Compare()
+// Whole process against whole process on the same page: ours (this program
+// with --write) and ImageMagick's `convert`, each output decoded and compared
+// with the page before anything is timed.  ImageMagick's writer always uses
+// delta-row compression (method 3); ours chooses by cost among 0, 2 and 3,
+// and at 600 dpi never tries 3, so the 300 dpi rows are the like-with-like
+// case and the 600 dpi rows show what each does at full resolution.
+int Compare(const char *pszSelf)
 {
+    const char *pszConvert = access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
     struct Item {
         const char *name;
         const BenchPage &page;
-    } items[] = {{"text", TextPage()}, {"photo", PhotoPage()}};
-    printf("\nWhole-page comparison (best of runs; ImageMagick = one `convert` process per page)\n");
-    printf("%-6s %10s | %9s %9s %11s %7s | %9s %11s %7s | %7s %6s\n", "page", "raster", "ours ms", "MB/s",
-           "ours bytes", "ok", "IM ms", "IM bytes", "ok", "speedup", "size");
-    WritePbm(BenchPage{1, 1, {0}}, "bench_pcl_tiny.pbm");
-    bool ok;
-    double tStartup = SecondsOf([] { return std::system("convert bench_pcl_tiny.pbm pcl:bench_pcl_tiny.pcl") == 0; }, 3, &ok);
+        int dpi;
+    } items[] = {{"text", TextPage(), 300}, {"photo", PhotoPage(), 300},
+                 {"text", TextPage(), 600}, {"photo", PhotoPage(), 600}};
+    const int cRuns = 5;
+    printf("\nWhole process against whole process, CPU seconds (user + system), min / median of %d runs\n", cRuns);
+    printf("%-6s %4s | %7s %7s %10s %6s | %7s %7s %10s %6s | %9s %6s\n", "page", "dpi", "ours", "median", "bytes",
+           "method", "IM", "median", "bytes", "method", "ours/IM", "size");
+    int failed = 0;
     for (const Item &it : items) {
         const BenchPage &p = it.page;
-        double cbRaster = (double)(p.cbLine * p.cRows);
-        ScanBitmap scan(p);
-        pScanBitmap = &scan.bm;
-        JOBATTR ja = PageJob(p, 600);
-        bool okOurs;
-        double tOurs = SecondsOf([&] { return WritePclPage(&ja, "bench_pcl_cmp.pcl") == 0; }, 5, &okOurs);
-        pScanBitmap = nullptr;
-        std::string ours = ReadFile("bench_pcl_cmp.pcl");
-        okOurs = okOurs && SameRaster(ours, p, true);
-
         std::string pbm = std::string("bench_pcl_") + it.name + ".pbm";
         WritePbm(p, pbm);
-        std::string cmd = "convert -density 600 " + pbm + " pcl:bench_pcl_im.pcl";
-        bool okIm;
-        double tIm = SecondsOf([&] { return std::system(cmd.c_str()) == 0; }, 3, &okIm);
-        std::string im = ReadFile("bench_pcl_im.pcl");
-        okIm = okIm && SameRaster(im, p, false);
-        printf("%-6s %10.0f | %9.2f %9.0f %11zu %7s | %9.1f %11zu %7s | %6.0fx %5.2fx\n", it.name, cbRaster,
-               tOurs * 1e3, cbRaster / tOurs / 1e6, ours.size(), okOurs ? "decoded" : "BAD", tIm * 1e3, im.size(),
-               okIm ? "decoded" : "BAD", tIm / tOurs, (double)ours.size() / (double)im.size());
+        char szOurs[512], szIm[512];
+        snprintf(szOurs, sizeof szOurs, "'%s' --write %s bench_pcl_ours.pcl %d", pszSelf, pbm.c_str(), it.dpi);
+        snprintf(szIm, sizeof szIm, "%s -density %d %s pcl:bench_pcl_im.pcl", pszConvert, it.dpi, pbm.c_str());
+        std::string mOurs, mIm;
+        bool okOurs = std::system(szOurs) == 0 && SameRaster(ReadFile("bench_pcl_ours.pcl"), p, true, &mOurs);
+        bool okIm = std::system(szIm) == 0 && SameRaster(ReadFile("bench_pcl_im.pcl"), p, false, &mIm);
+        if (!okOurs || !okIm) {
+            printf("%-6s %4d | output check failed: ours %s, ImageMagick %s\n", it.name, it.dpi, okOurs ? "ok" : "BAD",
+                   okIm ? "ok" : "BAD");
+            failed++;
+            continue;
+        }
+        Times tOurs = CpuOf(szOurs, cRuns, &okOurs), tIm = CpuOf(szIm, cRuns, &okIm);
+        size_t cbOurs = ReadFile("bench_pcl_ours.pcl").size(), cbIm = ReadFile("bench_pcl_im.pcl").size();
+        printf("%-6s %4d | %7.3f %7.3f %10zu %6s | %7.3f %7.3f %10zu %6s | %8.3fx %5.2fx\n", it.name, it.dpi,
+               tOurs.min, tOurs.median, cbOurs, mOurs.c_str(), tIm.min, tIm.median, cbIm, mIm.c_str(),
+               tIm.min > 0 ? tOurs.min / tIm.min : 0.0, (double)cbOurs / (double)cbIm);
+        if (!okOurs || !okIm)
+            failed++;
     }
-    printf("ImageMagick start-up alone (1 x 1 page): %.1f ms\n", tStartup * 1e3);
-    for (const char *f : {"bench_pcl_tiny.pbm", "bench_pcl_tiny.pcl", "bench_pcl_text.pbm", "bench_pcl_photo.pbm",
-                          "bench_pcl_im.pcl", "bench_pcl_cmp.pcl", "bench_pcl_page.pcl", "bench_pcl_rows.pcl"})
+    for (const char *f : {"bench_pcl_text.pbm", "bench_pcl_photo.pbm", "bench_pcl_im.pcl", "bench_pcl_ours.pcl",
+                          "bench_pcl_page.pcl", "bench_pcl_rows.pcl"})
         remove(f);
+    return failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[1], "--write") == 0)
+        return WriteOne(argv[2], argv[3], argv[4]);
     bool fCompare = true;
     for (int i = 1; i < argc; i++)
         if (strcmp(argv[i], "--no-compare") == 0) {
@@ -213,7 +275,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (fCompare)
-        Compare();
-    return 0;
+    return fCompare ? Compare(argv[0]) : 0;
 }
