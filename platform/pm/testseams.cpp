@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -24,6 +25,8 @@
 using namespace pm;
 
 BOOL PmGrabWindow(HWND hwnd, const char *pngPath) { return view::Grab(hwnd, pngPath) ? TRUE : FALSE; }
+
+void PmPutTextOnClipboard(const char *text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); }
 
 void PmClickButton(HWND h) {
     if (auto *b = qobject_cast<QAbstractButton *>(view::InnerWidget(h))) b->click();
