@@ -120,6 +120,8 @@ void DisplaySetting(HWND hwnd, USHORT usCmd)
 
 BOOL ViewerCommand(HWND hwnd, USHORT usCmd)
 {
+    if (ViewerTransferCommand(hwnd, usCmd))
+        return TRUE;
     switch (usCmd) {
     case CMD_OPENIMAGE:
         OpenImage(hwnd);

@@ -115,6 +115,15 @@ PCSZ CheckRawInfo(const IMGLOADINFO *pli, LONG cbFile);
 // TRUE when the id is one of the viewer's commands (handled).
 BOOL ViewerCommand(HWND hwnd, USHORT usCmd);
 
+// ---- Save As, Capture Screen and the clipboard (viewxfer.cpp) ----
+// TRUE when the id is one of these commands (handled).
+BOOL ViewerTransferCommand(HWND hwnd, USHORT usCmd);
+// The whole screen into the bitmap, with the viewer hidden meanwhile; a
+// refusal is shown in the "ERROR" box.  The library's result.
+LONG CaptureScreen(HWND hwnd, IMGBITMAP *pBitmap);
+// Dispatches queued messages until the queue is empty or WM_QUIT is next.
+ULONG FlushMessages(HAB habFlush);
+
 // ---- scan area (scanarea.cpp) ----
 extern USHORT ausScanArea[4];
 extern RECTL rclScanArea;

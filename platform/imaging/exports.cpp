@@ -18,6 +18,7 @@ const std::vector<std::pair<std::string, void (*)()>> &ExportTable()
         EXPORT(L_FlipBitmap), EXPORT(L_ReverseBitmap), EXPORT(L_InvertBitmap), EXPORT(L_RotateBitmap),
         EXPORT(L_GrayScaleBitmap), EXPORT(L_PaintDC), EXPORT(L_PaintDCBuffer), EXPORT(L_SetDisplayMode),
         EXPORT(L_CreatePaintPalette), EXPORT(L_ClipboardReady),
+        EXPORT(L_CopyToClipboard), EXPORT(L_CopyFromClipboard), EXPORT(L_ScreenCaptureBitmap),
     };
     return table;
 }

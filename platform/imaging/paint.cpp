@@ -1,17 +1,15 @@
-// Painting bitmaps on a presentation space, the display flags, the paint
-// palette and the clipboard test.  Only the part of the image that falls
+// Painting bitmaps on a presentation space, the display flags and the paint
+// palette.  Only the part of the image that falls
 // inside the clip rectangle is converted and drawn, so a zoomed 600 dpi page
 // costs what the window shows, not what the page holds.
 #include "imaging/paint.h"
+#include "imaging/qimage_conv.h"
 #include "imaging/store.h"
 
 #include "gpi/gpi.h"
 #include "gpi/painter_ps.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QImage>
-#include <QMimeData>
 #include <QPainter>
 
 #include <algorithm>
@@ -174,6 +172,11 @@ L_INT PaintRows(HPS hps, const Image &img, const uint8_t *rows, L_INT stride, L_
 
 }  // namespace
 
+QImage imaging::ToQImage(const Image &img)
+{
+    return Slice(img, img.data.data(), img.stride, img.height, 0, img.width);
+}
+
 L_INT L_PaintDC(HPS hps, const IMGBITMAP *pBitmap, const RECTL *prcSrc, const RECTL *prcSrcClip, const RECTL *prcDst,
                 const RECTL *prcClip, L_UINT uRop)
 {
@@ -223,11 +226,4 @@ HPAL L_CreatePaintPalette(HDC hdc, const IMGBITMAP *pBitmap)
         table[i] = (ULONG(q.rgbRed) << 16) | (ULONG(q.rgbGreen) << 8) | q.rgbBlue;
     }
     return GpiCreatePalette(0, 0, LCOLF_CONSECRGB, n, table);
-}
-
-L_INT L_ClipboardReady(void)
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return 0;
-    const QMimeData *m = QGuiApplication::clipboard()->mimeData();
-    return m && m->hasImage() ? 1 : 0;
 }

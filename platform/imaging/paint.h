@@ -28,3 +28,13 @@ L_UINT L_SetDisplayMode(L_UINT uMask, L_UINT uValue);
 HPAL L_CreatePaintPalette(HDC hdc, const IMGBITMAP *pBitmap);
 // Non-zero when the clipboard holds a bitmap.
 L_INT L_ClipboardReady(void);
+// Puts the bitmap on the desktop's clipboard, where other programs find it.
+L_INT L_CopyToClipboard(HWND hwnd, const IMGBITMAP *pBitmap);
+// A new bitmap in *pBitmap (its record is overwritten) from the clipboard's
+// image: 1-bit and palette images keep their depth, others come as 24-bit
+// BGR.  LERR_INVALID_FORMAT when the clipboard holds no image.
+L_INT L_CopyFromClipboard(HWND hwnd, IMGBITMAP *pBitmap);
+// A new 24-bit bitmap in *pBitmap of the screen's rectangle (PM
+// coordinates).  LERR_INVALID_VIDEO_MODE where the platform has no screen
+// to read or refuses the capture.
+L_INT L_ScreenCaptureBitmap(HPS hps, IMGBITMAP *pBitmap, const RECTL *prcl);

@@ -120,6 +120,10 @@ void PmQueueKey(HWND hwnd, int qtKey, unsigned qtModifiers);
 // thread's queue until it is empty (never past WM_QUIT, which stays queued).
 void PmPumpMessages();
 
+// ---- the desktop's clipboard ----
+// Another program's copy of a text: the clipboard then holds no bitmap.
+void PmPutTextOnClipboard(const char *text);
+
 // ---- help ----
 // The id of the panel the help manager showed last, 0 for none.
 USHORT PmLastHelpPanel();

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -32,6 +33,8 @@ BOOL PmGrabWindow(HWND hwnd, const char *pngPath) { return view::Grab(hwnd, pngP
 BOOL PmWindowPixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy) {
     return view::Pixels(hwnd, argb, cx, cy) ? TRUE : FALSE;
 }
+
+void PmPutTextOnClipboard(const char *text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); }
 
 void PmClickButton(HWND h) {
     if (auto *b = qobject_cast<QAbstractButton *>(view::InnerWidget(h))) b->click();
