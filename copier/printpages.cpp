@@ -158,9 +158,17 @@ BOOL OutputPage(JOBATTR *pja, PRINTRUN *prun, USHORT usPage, BOOL *pfEndJob)
 {
     if (usPage == PLAN_BLANK)
         return OutputBlankPage(pja, prun);
-    if (pja->fPcl)
+    if (pja->fPcl) {
+        // A chosen file that is a picture is no printer data: sent raw it
+        // would come out as pages of garbage.
+        IMGFILEINFO fi;
+        ULONG ulMode = prun->fFiles ? PrintFileModeOf(pja->szCurFile, &fi) : FM_PCL;
+        if (ulMode == FM_IMAGE || ulMode == FM_BITMAP) {
+            PostText("Not a PCL file, not sent: %.200s", pja->szCurFile);
+            return FALSE;
+        }
         pja->ulFileMode = FM_PCL;
-    else if (prun->fViewer)
+    } else if (prun->fViewer)
         pja->ulFileMode = FM_IMAGE;
     else if (!GetPrintFileMode(pja)) {
         PostText("%s", "Unsupported file format");

@@ -2,6 +2,8 @@
 // CUPS scheduler on loopback with a recording backend.
 #include "print_fixture.h"
 
+#include <cstdio>
+
 #include "copier/threads.h"
 #include "dos/dos_test.h"
 #include "pcl_decoder.h"
@@ -91,6 +93,33 @@ TEST_P(PrintJob, TwoSidedOddPagesGetABlankBack)
     EXPECT_EQ(PagesDone(), 2);
     EXPECT_FALSE(dir.Exists("Quill002.TMP"));
     EXPECT_NE(dir.Read(LOG_FILE).find(",ScanPrint,3,"), std::string::npos);
+}
+
+// PCL5 on: chosen files are sent raw, except a picture, which would print as
+// garbage; printer data under any name still goes raw.
+TEST_P(PrintJob, APclJobSendsOnlyPrinterDataRaw)
+{
+    WritePages(1);
+    ASSERT_EQ(std::rename(dir.File("Quill001.TMP").c_str(), dir.File("scan.tif").c_str()), 0);
+    JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
+    pja->fPcl = 1;
+    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "scan.tif");
+    pja->cFiles = 1;
+    Print(pja);
+    EXPECT_NE(Errors().find("Not a PCL file, not sent: scan.tif"), std::string::npos) << Errors();
+    EXPECT_TRUE(Documents(0).empty());
+
+    const std::string bytes = "\x1b" "E" "raster\f";
+    dir.Write("LETTER.PRN", bytes);
+    pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
+    pja->fPcl = 1;
+    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "LETTER.PRN");
+    pja->cFiles = 1;
+    Print(pja);
+    EXPECT_EQ(Errors(), "");
+    auto docs = Documents(1);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_TRUE(docs[0].data == bytes);
 }
 
 TEST_P(PrintJob, StopWhileSendingLeavesNoJob)
