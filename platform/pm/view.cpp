@@ -113,7 +113,9 @@ public:
 };
 
 std::map<HWND, PmWidget *> gWidgets;
-std::unique_ptr<QWidget> gHelp;
+// Lives as long as the application, which is never destroyed: deleting it
+// at exit would run after Qt's own statics are gone.
+QWidget *gHelp = nullptr;
 
 PmWidget *WidgetOf(HWND h) {
     auto it = gWidgets.find(h);
@@ -781,9 +783,9 @@ void ShowHelpPanel(const std::string &title, const std::string &panelTitle, cons
     if (!gHelp) {
         auto *tb = new QTextBrowser;
         tb->resize(480, 360);
-        gHelp.reset(tb);
+        gHelp = tb;
     }
-    auto *tb = static_cast<QTextBrowser *>(gHelp.get());
+    auto *tb = static_cast<QTextBrowser *>(gHelp);
     tb->setWindowTitle(QString::fromStdString(title));
     QString body = "<h3>" + QString::fromStdString(panelTitle).toHtmlEscaped() + "</h3>";
     for (const QString &para : QString::fromStdString(text).split("\n\n", Qt::SkipEmptyParts))
