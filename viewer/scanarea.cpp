@@ -87,6 +87,9 @@ void DrawScanArea(HPS hps)
 {
     if (!fPreviewScan || WinIsRectEmpty(hab, &rclScanArea))
         return;
+    // The image's palette (two entries for line art) holds no red: the box
+    // takes the default colour table's.
+    HPAL hpalImage = GpiSelectPalette(hps, NULLHANDLE);
     LONG lType = GpiQueryLineType(hps), lColor = GpiQueryColor(hps);
     GpiSetLineType(hps, LINETYPE_DOT);
     GpiSetColor(hps, CLR_RED);
@@ -96,6 +99,8 @@ void DrawScanArea(HPS hps)
     GpiBox(hps, DRO_OUTLINE, &ptl, 0, 0);
     GpiSetLineType(hps, lType);
     GpiSetColor(hps, lColor);
+    if (hpalImage && hpalImage != HPAL(-1))
+        GpiSelectPalette(hps, hpalImage);
 }
 
 void SetScanArea(void)

@@ -13,6 +13,7 @@
 #include "copier/settings.h"
 #include "gpi/gpi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,9 @@ struct PENDINGFILE {
 };
 PENDINGFILE pfLoading;
 PENDINGFILE pfShown;  // the record of the image the slot shows
+// The bitmap being loaded with painting while loading, and how far it came.
+const IMGBITMAP *pbmpLoading;
+LOADPAINT lpLoading;
 USHORT usShownPage;  // the page the slot holds, 0 for none of a file
 
 BOOL SlotHoldsImage()
@@ -111,16 +115,42 @@ void AdvanceLoadRow(LOADPAINT *plp, LONG cRows, LONG cyBitmap, BOOL fInterlaced)
 
 L_INT PaintDuringLoadCallback(IMGBITMAP *pBitmap, L_UCHAR *pRows, L_INT cRows, void *pUser)
 {
+    (void)pRows;
     auto *plp = static_cast<LOADPAINT *>(pUser);
     if (plp->lNextRow == 0)
         RealizeViewerPalette(plp->hwnd, plp->hps, &docImage);
-    L_UINT uOld = L_SetDisplayMode(0x01, 0x01);
-    RECTL rclDst = {0, 0, pBitmap->lWidth, pBitmap->lHeight};
-    L_PaintDCBuffer(plp->hps, pBitmap, nullptr, nullptr, &rclDst, &plp->rclDest, ROP_SRCCOPY, pRows, plp->lNextRow,
-                    cRows);
-    L_SetDisplayMode(0x01, uOld);
     AdvanceLoadRow(plp, cRows, pBitmap->lHeight, (pBitmap->bFlags & BMF_INTERLACED) != 0);
+    // The window DC draws only in a paint: the paint shows the rows so far.
+    lpLoading = *plp;
+    pbmpLoading = pBitmap;
+    WinInvalidateRect(plp->hwnd, nullptr, FALSE);
+    WinUpdateWindow(plp->hwnd);
     return 1;
+}
+
+BOOL PaintLoadedRows(HPS hps, const RECTL *prclUpdate)
+{
+    if (!pbmpLoading)
+        return FALSE;
+    const IMGBITMAP *pbmp = pbmpLoading;
+    LONG cyDone = lpLoading.lPass > 0 ? pbmp->lHeight : std::min(lpLoading.lNextRow, pbmp->lHeight);
+    WinFillRect(hps, prclUpdate, CLR_WHITE);
+    RECTL rclDst = {0, 0, pbmp->lWidth, pbmp->lHeight};
+    const RECTL &rclClient = lpLoading.rclDest;
+    RECTL rclClip = {std::max(LONG(0), rclClient.xLeft), std::max(LONG(pbmp->lHeight - cyDone), rclClient.yBottom),
+                     std::min(LONG(pbmp->lWidth), rclClient.xRight), std::min(LONG(pbmp->lHeight), rclClient.yTop)};
+    if (!WinIsRectEmpty(hab, &rclClip)) {
+        L_UINT uOld = L_SetDisplayMode(0x01, 0x01);
+        L_PaintDC(hps, pbmp, nullptr, nullptr, &rclDst, &rclClip, ROP_SRCCOPY);
+        L_SetDisplayMode(0x01, uOld);
+    }
+    return TRUE;
+}
+
+void EndPaintDuringLoad(void)
+{
+    pbmpLoading = nullptr;
+    memset(&lpLoading, 0, sizeof lpLoading);
 }
 
 ULONG LoadViewerImage(HWND hwnd, HPS hps, const IMGFILEINFO *pfi, ULONG fPaint)
@@ -141,6 +171,7 @@ ULONG LoadViewerImage(HWND hwnd, HPS hps, const IMGFILEINFO *pfi, ULONG fPaint)
     lLeadResult = L_LoadFile(pfLoading.szFile, &bmpNew, pfi->lBitsPerPixel, fBgrOrder ? ORDER_BGR : ORDER_RGB,
                              LOADFILE_ALLOCATE | LOADFILE_STORE, fPaint ? PaintDuringLoadCallback : nullptr,
                              fPaint ? &lp : nullptr);
+    EndPaintDuringLoad();
     if (lLeadResult != LSUCCESS) {
         if (bmpNew.bFlags & BMF_ALLOCATED)
             L_FreeBitmap(&bmpNew);
@@ -153,8 +184,38 @@ ULONG LoadViewerImage(HWND hwnd, HPS hps, const IMGFILEINFO *pfi, ULONG fPaint)
     return 1;
 }
 
+namespace {
+
+// A load that asks for raw-file parameters runs a dialog, whose loop would
+// start the load that opening the viewer and CMD_LOADFILE both queue a
+// second time inside the first: that one waits for the first to end.
+BOOL fLoadRunning, fLoadQueued;
+
+void LoadPage(HWND hwnd);
+
+}  // namespace
+
 void LoadCurrentPage(HWND hwnd)
 {
+    if (fLoadRunning) {
+        fLoadQueued = TRUE;
+        return;
+    }
+    fLoadRunning = TRUE;
+    LoadPage(hwnd);
+    fLoadRunning = FALSE;
+    if (fLoadQueued) {
+        fLoadQueued = FALSE;
+        WinPostMsg(hwnd, UM_LOADPAGE, MPVOID, MPVOID);
+    }
+}
+
+namespace {
+
+void LoadPage(HWND hwnd)
+{
+    if (usViewerPage == 0 && !szSelectedFile[0])
+        return;  // the file failed to open: nothing is left to load
     if (usViewerPage == 0) {
         usViewerPage = 1;
         SetItem(CMD_PAGEBACK, FALSE);
@@ -164,6 +225,7 @@ void LoadCurrentPage(HWND hwnd)
         lLeadResult = L_FileInfo(szSelectedFile, &fi);
         if (lLeadResult != LSUCCESS) {
             ShowViewerProblem(hwndViewClient, "L_FileInfo", SHORT(lLeadResult), 31);
+            szSelectedFile[0] = 0;
             usViewerPage = usShownPage;
             if (SlotHoldsImage() && usShownPage)
                 EnablePaging();
@@ -212,6 +274,8 @@ void LoadCurrentPage(HWND hwnd)
     EnableImageMenus(hwndViewMenu, 0);
     WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(CMD_CLEARIMAGE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
 }
+
+}  // namespace
 
 void PageBack(HWND hwnd)
 {

@@ -92,6 +92,11 @@ ULONG LoadViewerImage(HWND hwnd, HPS hps, const IMGFILEINFO *pfi, ULONG fPaint);
 L_INT PaintDuringLoadCallback(IMGBITMAP *pBitmap, L_UCHAR *pRows, L_INT cRows, void *pUser);
 // The row that the band after this one starts at (Algorithms of painting
 // while loading); moves lp's pass on for interlaced bitmaps.
+// Paints, while a file loads with painting while loading, the rows loaded so
+// far at the bitmap's own size from the lower-left corner (FALSE when no such
+// load runs).
+BOOL PaintLoadedRows(HPS hps, const RECTL *prclUpdate);
+void EndPaintDuringLoad(void);
 void AdvanceLoadRow(LOADPAINT *plp, LONG cRows, LONG cyBitmap, BOOL fInterlaced);
 void FormatPageTitle(PSZ pszBuffer, PCSZ pszFormatName, USHORT usPage);
 void FormatNameOf(BYTE bFormat, PSZ pszName, ULONG cbName);

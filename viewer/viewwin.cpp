@@ -336,6 +336,10 @@ void PaintViewer(HWND hwnd)
 {
     RECTL rclUpdate;
     HPS hps = WinBeginPaint(hwnd, hpsView, &rclUpdate);
+    if (PaintLoadedRows(hps, &rclUpdate)) {
+        WinEndPaint(hps);
+        return;
+    }
     if (cyDisplay < rclUpdate.yTop) {
         RECTL r = {0, std::max(cyDisplay, rclUpdate.yBottom), rclUpdate.xRight, rclUpdate.yTop};
         WinFillRect(hps, &r, CLR_WHITE);

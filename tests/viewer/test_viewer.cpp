@@ -5,6 +5,7 @@
 #include "copier/messages.h"
 #include "copier/msghelp.h"
 
+#include "gpi/gpi.h"
 #include "pixels.h"
 
 #include <filesystem>
@@ -342,4 +343,43 @@ TEST_F(ViewerTest, PicturesAtFullSizeAndFitted)
     EXPECT_NE(pel(full, swp.cx - 5, 150), 0xFFFFFFu);
     L_FreeBitmap(&full);
     L_FreeBitmap(&fit);
+}
+
+TEST_F(ViewerTest, TheScanAreaBoxIsRedWhateverPaletteTheSpaceHolds)
+{
+    // A grey file leaves its palette in the viewer's space; a line-art
+    // preview follows it.
+    IMGBITMAP bmp;
+    memset(&bmp, 0, sizeof bmp);
+    ASSERT_EQ(L_CreateBitmap(&bmp, TYPE_CONV, 64, 64, 8, ORDER_RGB, nullptr, 0), LSUCCESS);
+    ASSERT_EQ(L_SaveBitmap("GREY.TIF", &bmp, LFMT_TIF, 8, 0), LSUCCESS);
+    L_FreeBitmap(&bmp);
+    OpenFile("GREY.TIF");
+    ASSERT_EQ(docImage.bmp.lBitsPerPixel, 8);
+    ASSERT_NE(GpiQueryPalette(hpsView), NULLHANDLE);
+    ASSERT_EQ(L_CreateBitmap(&bmp, TYPE_CONV, 638, 825, 1, ORDER_RGB, nullptr, 0), LSUCCESS);
+    std::vector<BYTE> row(size_t(bmp.lBytesPerLine), 0x0F);
+    for (LONG y = 0; y < 825; ++y)
+        L_PutBitmapRow(&bmp, row.data(), y, L_INT(row.size()));
+    OpenScanInViewer(&bmp);
+    L_FreeBitmap(&bmp);
+    PmPumpMessages();
+    Command(CMD_FITIMAGE);
+    fPreviewScan = TRUE;
+    PmQueueMouse(hwndViewClient, 200, 150, FALSE);
+    PmQueueMouse(hwndViewClient, 300, 50, FALSE);
+    PmQueueMouse(hwndViewClient, 300, 50, TRUE);
+    WinSendMsg(hwndViewClient, WM_BUTTON1DOWN, MPFROM2SHORT(100, 250), MPVOID);
+    PmPumpMessages();
+    ASSERT_EQ(rclScanArea.xRight, 300);
+    IMGBITMAP shot;
+    ASSERT_NO_FATAL_FAILURE(Grab("viewer_scanarea_lineart.png", &shot));
+    SWP swpFrame, swp;
+    WinQueryWindowPos(hwndView, &swpFrame);
+    WinQueryWindowPos(hwndViewClient, &swp);
+    int reds = 0;
+    for (int x = 100; x <= 300; ++x)
+        reds += PixelRGB(&shot, swp.x + x, swpFrame.cy - (swp.y + 250) - 1) == 0xFF0000u;
+    EXPECT_GT(reds, 40);
+    L_FreeBitmap(&shot);
 }
