@@ -269,6 +269,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
     for (;;) {
         ProcessSent(q);
         if (TakeMsg(q, pqmsg, hwndFilter, first, last, true)) return pqmsg->msg != WM_QUIT;
+        if (q == gMain && RunWaitingScript()) continue;
         if (q == gMain)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         else {

@@ -250,3 +250,25 @@ void PmPumpMessages() {
         WinDispatchMsg(0, &q);
     }
 }
+
+namespace {
+std::mutex gWaitingLock;
+std::function<bool()> gWaiting;
+}  // namespace
+
+void PmWhenWaiting(std::function<bool()> script) {
+    std::lock_guard<std::mutex> g(gWaitingLock);
+    gWaiting = std::move(script);
+}
+
+bool pm::RunWaitingScript() {
+    std::function<bool()> script;
+    {
+        std::lock_guard<std::mutex> g(gWaitingLock);
+        script = gWaiting;
+    }
+    if (!script || !script()) return false;
+    std::lock_guard<std::mutex> g(gWaitingLock);
+    gWaiting = nullptr;
+    return true;
+}
