@@ -188,12 +188,17 @@ static void HandleLevelSpin(HWND hwnd, ULONG idSpin)
 {
     BOOL fBrightness = idSpin == DID_BRIGHTSPIN;
     const SPINLIMITS &lim = aSpinLimits[fBrightness ? SPIN_BRIGHTNESS : SPIN_CONTRAST];
-    SHORT *psValue = fBrightness ? &settingsLive.cur.scan.sBrightness : &settingsLive.cur.scan.sContrast;
     ULONG idSlider = fBrightness ? DID_BRIGHTSLIDER : DID_CONTRASTSLIDER;
 
+    // The record is packed: its fields are read and written by name, never
+    // through a pointer that assumes their alignment.
+    SHORT sOld = fBrightness ? settingsLive.cur.scan.sBrightness : settingsLive.cur.scan.sContrast;
     SHORT sNew = (SHORT)ReadClampedSpin(hwnd, idSpin, lim.sMin, lim.sMax);
-    ULONG ulOld = BrightnessToSliderIndex(*psValue);
-    *psValue = sNew;
+    ULONG ulOld = BrightnessToSliderIndex(sOld);
+    if (fBrightness)
+        settingsLive.cur.scan.sBrightness = sNew;
+    else
+        settingsLive.cur.scan.sContrast = sNew;
     // The arm follows the exact value only when it crosses into another
     // position; MoveSliderArm keeps the arm's echo out of the value.
     if (BrightnessToSliderIndex(sNew) != ulOld)

@@ -30,7 +30,9 @@ std::vector<Slot> gSlots(8);
 std::atomic<ULONG> gLastError{0};
 #endif
 std::mutex gQueueLock;
-std::vector<std::unique_ptr<Queue>> gQueues(1);
+// Never destroyed: a queue record outlives its handles, and a worker may
+// still ask about one while the process ends.
+std::vector<std::unique_ptr<Queue>> &gQueues = *new std::vector<std::unique_ptr<Queue>>(1);
 Queue *gMain = nullptr;
 thread_local Queue *tQueue = nullptr;
 
@@ -153,8 +155,13 @@ Queue *QueueOf(HMQ hmq) {
 }
 
 void Wake(Queue *q) {
-    if (q && q->pump) QCoreApplication::postEvent(q->pump, new QEvent(kPumpEvent));
-    if (q) q->cv.notify_all();
+    if (!q) return;
+    {
+        // Under the queue's lock: its thread deletes the pump as the queue ends.
+        std::lock_guard<std::mutex> g(q->m);
+        if (q->pump) QCoreApplication::postEvent(q->pump, new QEvent(kPumpEvent));
+    }
+    q->cv.notify_all();
 }
 
 void ProcessSent(Queue *q) {
@@ -245,6 +252,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     ProcessSent(q);
     std::lock_guard<std::mutex> g(q->m);
     q->posted.clear();
+    delete q->pump;
+    q->pump = nullptr;
     // The queue record stays (handles of its windows may still be asked
     // about); only the thread forgets it, so a new queue can be made.
     tQueue = nullptr;
@@ -269,6 +278,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
     for (;;) {
         ProcessSent(q);
         if (TakeMsg(q, pqmsg, hwndFilter, first, last, true)) return pqmsg->msg != WM_QUIT;
+        if (q == gMain && RunWaitingScript()) continue;
         if (q == gMain)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         else {

@@ -119,6 +119,7 @@ MRESULT Call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // on this thread
 void RunOn(Queue *q, const std::function<void()> &fn);       // carries fn and waits
 void ProcessSent(Queue *q);
 void Wake(Queue *q);
+bool RunWaitingScript();  // the test's PmWhenWaiting script; true when it ended
 
 // ---- controls ----
 PFNWP ClassProc(Kind k);

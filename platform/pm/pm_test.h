@@ -124,6 +124,11 @@ void PmPumpMessages();
 // Another program's copy of a text: the clipboard then holds no bitmap.
 void PmPutTextOnClipboard(const char *text);
 
+// Runs the script on the main queue's thread each time that thread's
+// WinGetMsg has nothing to deliver and would wait (the program is up and
+// waits for its user), until the script returns true.  nullptr removes it.
+void PmWhenWaiting(std::function<bool()> script);
+
 // ---- help ----
 // The id of the panel the help manager showed last, 0 for none.
 USHORT PmLastHelpPanel();

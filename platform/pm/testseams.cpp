@@ -322,3 +322,25 @@ void PmStoreFileDialogColumnWidths(const std::vector<LONG> &widths) {
     for (size_t c = 0; c < widths.size(); ++c) header.resizeSection((int)c, widths[c]);
     QSettings(QSettings::UserScope, "QtProject").setValue("FileDialog/treeViewHeader", header.saveState());
 }
+
+namespace {
+std::mutex gWaitingLock;
+std::function<bool()> gWaiting;
+}  // namespace
+
+void PmWhenWaiting(std::function<bool()> script) {
+    std::lock_guard<std::mutex> g(gWaitingLock);
+    gWaiting = std::move(script);
+}
+
+bool pm::RunWaitingScript() {
+    std::function<bool()> script;
+    {
+        std::lock_guard<std::mutex> g(gWaitingLock);
+        script = gWaiting;
+    }
+    if (!script || !script()) return false;
+    std::lock_guard<std::mutex> g(gWaitingLock);
+    gWaiting = nullptr;
+    return true;
+}

@@ -6,11 +6,20 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace scanner {
 
@@ -176,6 +185,73 @@ private:
     SANE_Handle h_;
 };
 
+// SANE's threaded backends (sanei_thread, the test backend among them) end a
+// frame's reader thread with an asynchronous pthread_cancel, from
+// sane_cancel or from the sane_read that returns the frame's last bytes.  A
+// reader cancelled inside malloc or free leaves the allocator's lock held and
+// the whole process hangs at its next allocation.  So the bridge marks the
+// threads each sane_start creates (they inherit the caller's name) and lets
+// them reach a safe point before it cancels or reads a frame's end: ended,
+// or asleep in a call other than a lock wait (writing to a full pipe).
+class ReaderThreads {
+public:
+    // Runs sane_start with this thread's name set to a mark its readers inherit.
+    SANE_Status Start(SANE_Handle h) {
+        char name[16] = {};
+        prctl(PR_GET_NAME, name);
+        const long self = syscall(SYS_gettid);
+        char mark[16];
+        std::snprintf(mark, sizeof mark, "qmsane%ld", self % 100000000L);
+        prctl(PR_SET_NAME, mark);
+        SANE_Status st = sane_start(h);
+        prctl(PR_SET_NAME, name);
+        tids_.clear();
+        for (long tid : Tasks())
+            if (tid != self && Read(tid, "comm") == std::string(mark) + "\n") tids_.push_back(tid);
+        return st;
+    }
+
+    void WaitUntilSafe() {
+        // A bound only for a thread that is not the reader after all.
+        for (int i = 0; i < 20000 && !tids_.empty(); ++i) {
+            std::erase_if(tids_, [](long tid) { return Safe(tid); });
+            if (!tids_.empty()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        tids_.clear();
+    }
+
+private:
+    static std::vector<long> Tasks() {
+        std::vector<long> v;
+        if (DIR *d = opendir("/proc/self/task")) {
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.') v.push_back(std::atol(e->d_name));
+            closedir(d);
+        }
+        return v;
+    }
+    static std::string Read(long tid, const char *what) {
+        std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/" + what);
+        std::string text;
+        std::getline(f, text, '\0');
+        return f.is_open() ? text : std::string();
+    }
+    static bool Safe(long tid) {
+        const std::string stat = Read(tid, "stat");
+        const size_t close = stat.rfind(')');
+        if (stat.empty() || close == std::string::npos || close + 2 >= stat.size()) return true;  // ended
+        const char state = stat[close + 2];
+        if (state == 'Z' || state == 'X') return true;
+        if (state != 'S' && state != 'D') return false;
+        const std::string call = Read(tid, "syscall");
+        if (call.empty()) return true;
+        if (!std::isdigit(static_cast<unsigned char>(call[0]))) return false;  // "running"
+        return std::atol(call.c_str()) != SYS_futex;
+    }
+
+    std::vector<long> tids_;
+};
+
 class SaneBackend;
 
 class SaneLineSource : public LineSource {
@@ -195,11 +271,10 @@ public:
             straight = straight && cols_[i] == int(i);
         }
         bpl_ = size_t(std::max(p.bytes_per_line, 1));
-        // One frame line per sane_read, never more: reading ahead lets the
-        // last read of a frame follow the test backend's reader thread so
-        // closely that its cancellation of that thread can leave the loader
-        // lock held, and the next sane_start hangs.
+        // One frame line per sane_read, never more: the read that takes the
+        // frame's last bytes ends the backend's reader (see ReaderThreads).
         buffer_.resize(bpl_);
+        frameLeft_ = p.lines > 0 ? (long long)p.lines * p.bytes_per_line : -1;
         colour_ = enc_.WantsColour();
         samples_.assign(size_t(g.pixelsPerLine) * (colour_ ? 3 : 1), 255);
         // Frames already in the output's layout go to the encoder as they are,
@@ -239,6 +314,7 @@ public:
     void Finish() override;
 
 private:
+    void WaitForReaders();
     const BYTE *Frame() const { return buffer_.data() + lineAt_; }
 
     // Makes the next frame line current; reads only while that line is
@@ -253,6 +329,7 @@ private:
         int idle = 0;
         while (filled_ - lineAt_ < bpl_) {
             SANE_Int len = 0;
+            if (frameLeft_ >= 0 && frameLeft_ <= (long long)(buffer_.size() - filled_)) WaitForReaders();
             SANE_Status st =
                 sane_read(h_, buffer_.data() + filled_, SANE_Int(buffer_.size() - filled_), &len);
             if (st == SANE_STATUS_EOF) {
@@ -268,6 +345,7 @@ private:
                 return kErrorReadFault;
             }
             filled_ += size_t(len);
+            if (frameLeft_ >= 0) frameLeft_ -= len;
         }
         ++have_;
         return kNoError;
@@ -336,6 +414,7 @@ private:
     bool colour_ = false;
     Direct direct_ = Direct::None;
     long have_ = 0;  // frame lines read so far; the last one is current
+    long long frameLeft_ = -1;  // bytes of the frame still to come, -1 unknown
     ULONG sclLine_ = 0;
     bool eof_ = false;
     bool failed_ = false;
@@ -383,7 +462,7 @@ public:
         if (!adf_ || feederEmpty_) return 0;
         if (prestarted_ || !scannedOnce_) return 1;
         Apply(s);
-        SANE_Status st = sane_start(handle_.get());
+        SANE_Status st = readers_.Start(handle_.get());
         if (st == SANE_STATUS_GOOD) {
             prestarted_ = true;
             prestartState_ = s;
@@ -410,7 +489,7 @@ public:
         if (!prestarted_) {
             if (!adf_) Cancel();
             Apply(s);
-            SANE_Status st = sane_start(handle_.get());
+            SANE_Status st = readers_.Start(handle_.get());
             if (st != SANE_STATUS_GOOD) {
                 *sclError = Codes(st).sclError;
                 Cancel();
@@ -442,8 +521,13 @@ public:
     int BedWidth() const override { return bedWidth_; }
     int BedLength() const override { return bedLength_; }
 
+    void WaitForReaders() { readers_.WaitUntilSafe(); }
+
     void Cancel() {
-        if (scanning_ || prestarted_) sane_cancel(handle_.get());
+        if (scanning_ || prestarted_) {
+            readers_.WaitUntilSafe();
+            sane_cancel(handle_.get());
+        }
         scanning_ = false;
         prestarted_ = false;
     }
@@ -487,10 +571,13 @@ private:
     bool scanning_ = false;
     bool feederEmpty_ = false;
     SclState prestartState_;
+    ReaderThreads readers_;
     int bedWidth_ = 2550, bedLength_ = 4200;
 
     friend class SaneLineSource;
 };
+
+void SaneLineSource::WaitForReaders() { backend_.WaitForReaders(); }
 
 void SaneLineSource::Finish() {
     // A feeder batch goes on only if this frame is read to its end; a

@@ -73,7 +73,7 @@ MRESULT EXPENTRY SinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (msg == UM_JOBERROR && ErrorCarriesText(SHORT1FROMMP(mp1))) {
             m.text = static_cast<const char *>(PVOIDFROMMP(mp2));
             FreePostedText(mp2);
-        } else if (msg == UM_READINGFILE || msg == UM_SETINFOTEXT) {
+        } else if (msg == UM_READINGFILE || msg == UM_SETINFOTEXT || msg == UM_SAVINGFILE) {
             m.text = static_cast<const char *>(PVOIDFROMMP(mp1));
             FreePostedText(mp1);
         }

@@ -2,6 +2,7 @@
 // backend behind a device name, the copier's scan thread in front, page
 // files on disk.  Skipped where the test backend is not installed.
 #include "scan_fixture.h"
+#include "../support/sane_config.h"
 
 #include "copier/copier.h"
 #include "copier/errors.h"
@@ -16,47 +17,20 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-bool SaneTestBackendPresent()
-{
-    for (const char *dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane",
-                            "/usr/local/lib/sane"})
-        if (fs::exists(fs::path(dir) / "libsane-test.so.1"))
-            return fs::exists("/etc/sane.d/test.conf");
-    return false;
-}
-
-// A private SANE configuration that knows only the test backend, with a
-// bed long enough for Letter; the two device names the passes use.
+// The two device names the passes use, on the private test configuration.
 bool InstallSaneDevices()
 {
     static const bool fReady = [] {
-        if (!SaneTestBackendPresent())
+        if (!sanetest::InstallTestConfig("sane-config-copier"))
             return false;
-        const char *out = std::getenv("QM_TEST_OUT");
-        fs::path dir = fs::path(out ? out : "/tmp") / "sane-config-copier";
-        fs::create_directories(dir);
-        std::ofstream(dir / "dll.conf") << "test\n";
-        std::ifstream in("/etc/sane.d/test.conf");
-        std::stringstream conf;
-        conf << in.rdbuf();
-        std::ofstream(dir / "test.conf")
-            << std::regex_replace(conf.str(), std::regex("geometry_max[^\n]*"), "geometry_max 400.0");
-        setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
         const std::map<std::string, std::string> black = {{"device", "test:0"}, {"sane.test-picture", "Solid black"}};
         auto adf = black;
         adf["source"] = "ADF";

@@ -29,22 +29,25 @@ std::string SettingsNotFirstRun()
     return std::string(reinterpret_cast<const char *>(&s), sizeof(s));
 }
 
-// Closes the main dialog the way the system menu does, once it exists.
+// Closes the main dialog the way the system menu does, once the program
+// waits for its user with the dialog up; Closed() tells whether it got there.
 class Closer {
 public:
-    explicit Closer(int delayMs = 200)
-        : thread([delayMs] {
-              for (int i = 0; i < 500 && hwndMain == NULLHANDLE; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-              WinPostMsg(hwndMain, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-          })
+    Closer()
     {
+        PmWhenWaiting([this] {
+            if (hwndMain == NULLHANDLE)
+                return false;
+            WinPostMsg(hwndMain, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+            fClosed = true;
+            return true;
+        });
     }
-    ~Closer() { thread.join(); }
+    ~Closer() { PmWhenWaiting(nullptr); }
+    bool Closed() const { return fClosed; }
 
 private:
-    std::thread thread;
+    bool fClosed = false;
 };
 
 class StartupTest : public ::testing::Test {
@@ -164,13 +167,10 @@ TEST_F(StartupTest, HelpAndLogQuestions)
         BoxScript script;
         script.Answer("HELP PROBLEM", c.helpAnswer);
         script.Answer("LOGFILE PROBLEM", c.logAnswer);
-        auto tStart = std::chrono::steady_clock::now();
-        if (c.runsLoop) {
+        {
             Closer closer;
             EXPECT_EQ(CopierMain(), 0);
-        } else {
-            EXPECT_EQ(CopierMain(), 0);
-            EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(5));
+            EXPECT_EQ(closer.Closed(), c.runsLoop) << "the program waited for its user";
         }
         EXPECT_EQ(script.Titles(), c.titles);
         EXPECT_EQ(dir.Exists(LOG_FILE), c.logAfter);

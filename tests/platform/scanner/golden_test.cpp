@@ -3,14 +3,13 @@
 // hashes were taken from the first, plain pixel-by-pixel implementation.
 #include "scan_session.h"
 #include "scanner/line_encoder.h"
+#include "../../support/sane_config.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 
 using namespace scantest;
 namespace fs = std::filesystem;
@@ -217,29 +216,8 @@ TEST(GoldenPages, EncoderRows) {
     }
 }
 
-namespace {
-
-bool SaneTestPresent() {
-    for (const char *d : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane",
-                          "/usr/local/lib/sane"})
-        if (fs::exists(fs::path(d) / "libsane-test.so.1")) return fs::exists("/etc/sane.d/test.conf");
-    return false;
-}
-
-}  // namespace
-
 TEST(GoldenPages, FramesOfSanesTestBackend) {
-    if (!SaneTestPresent()) GTEST_SKIP() << "SANE test backend not installed";
-    const char *out = std::getenv("QM_TEST_OUT");
-    fs::path dir = fs::path(out ? out : "/tmp") / "sane-config-golden";
-    fs::create_directories(dir);
-    std::ofstream(dir / "dll.conf") << "test\n";
-    std::ifstream in("/etc/sane.d/test.conf");
-    std::stringstream conf;
-    conf << in.rdbuf();
-    std::ofstream(dir / "test.conf") << std::regex_replace(conf.str(), std::regex("geometry_max[^\n]*"),
-                                                           "geometry_max 400.0");
-    setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+    if (!sanetest::InstallTestConfig("sane-config-golden")) GTEST_SKIP() << "SANE test backend not installed";
 
     Job art600 = Make(0, 1, 600);
     Job artMirror = Make(0, 1, 300, true);

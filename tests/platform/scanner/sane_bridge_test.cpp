@@ -1,42 +1,16 @@
 // The SANE bridge against SANE's own `test` backend, with a private config.
 #include "scan_session.h"
+#include "../../support/sane_config.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 
 using namespace scantest;
-namespace fs = std::filesystem;
 
 namespace {
 
-bool TestBackendPresent() {
-    for (const char *dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane",
-                            "/usr/local/lib/sane"})
-        if (fs::exists(fs::path(dir) / "libsane-test.so.1")) return true;
-    return false;
-}
-
 class SaneBridge : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!TestBackendPresent() || !fs::exists("/etc/sane.d/test.conf")) return;
-        const char *out = std::getenv("QM_TEST_OUT");
-        fs::path dir = fs::path(out ? out : "/tmp") / "sane-config";
-        fs::create_directories(dir);
-        std::ofstream(dir / "dll.conf") << "test\n";
-        std::ifstream in("/etc/sane.d/test.conf");
-        std::stringstream conf;
-        conf << in.rdbuf();
-        // Legal paper is 356 mm long; the default limit is 200 mm.
-        std::string text = std::regex_replace(conf.str(), std::regex("geometry_max[^\n]*"), "geometry_max 400.0");
-        std::ofstream(dir / "test.conf") << text;
-        setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
-        ready_ = true;
-    }
+    static void SetUpTestSuite() { ready_ = sanetest::InstallTestConfig("sane-config"); }
     void SetUp() override {
         if (!ready_) GTEST_SKIP() << "SANE test backend not installed";
     }
