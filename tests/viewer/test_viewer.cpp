@@ -147,7 +147,8 @@ TEST_F(ViewerTest, PagingThroughOneAndThreePages)
 TEST_F(ViewerTest, AFailedOpenKeepsTheShownImageAndItsMenus)
 {
     SavePages("GOOD.TIF", {240});
-    dir.Write("BAD.TIF", std::string("II*\0garbage that no decoder reads", 36));
+    const char kBad[] = "II*\0garbage that no decoder reads";
+    dir.Write("BAD.TIF", std::string(kBad, sizeof kBad - 1));
     OpenFile("GOOD.TIF");
     ASSERT_EQ(docImage.bmp.lWidth, 240);
     for (PCSZ pszBad : {"MISSING.TIF", "BAD.TIF"}) {
