@@ -52,28 +52,15 @@ void AssertFalse(int iLine)
 // The dithering of the settings, as check marks and display flags.
 void ApplyDithering(HWND hwndMenu, USHORT usDither)
 {
-    switch (usDither) {
-    case 0:
-        SetMenuAttr(hwndMenu, CMD_DITHER_NONE, MIA_CHECKED, TRUE);
-        SetMenuAttr(hwndMenu, CMD_DITHER_ORDERED, MIA_CHECKED, FALSE);
-        SetMenuAttr(hwndMenu, CMD_DITHER_DIFFUSION, MIA_CHECKED, FALSE);
-        L_SetDisplayMode(0x09, 0x00);
-        break;
-    case 1:
-        SetMenuAttr(hwndMenu, CMD_DITHER_NONE, MIA_CHECKED, FALSE);
-        SetMenuAttr(hwndMenu, CMD_DITHER_ORDERED, MIA_CHECKED, TRUE);
-        SetMenuAttr(hwndMenu, CMD_DITHER_DIFFUSION, MIA_CHECKED, FALSE);
-        L_SetDisplayMode(0x09, 0x09);
-        break;
-    case 2:
-        SetMenuAttr(hwndMenu, CMD_DITHER_NONE, MIA_CHECKED, FALSE);
-        SetMenuAttr(hwndMenu, CMD_DITHER_ORDERED, MIA_CHECKED, FALSE);
-        SetMenuAttr(hwndMenu, CMD_DITHER_DIFFUSION, MIA_CHECKED, TRUE);
-        L_SetDisplayMode(0x09, 0x08);
-        break;
-    default:
-        break;
-    }
+    static const struct {
+        USHORT idItem;
+        ULONG flMode;
+    } aDithers[] = {{CMD_DITHER_NONE, 0x00}, {CMD_DITHER_ORDERED, 0x09}, {CMD_DITHER_DIFFUSION, 0x08}};
+    if (usDither >= sizeof(aDithers) / sizeof(aDithers[0]))
+        return;
+    for (USHORT i = 0; i < sizeof(aDithers) / sizeof(aDithers[0]); ++i)
+        SetMenuAttr(hwndMenu, aDithers[i].idItem, MIA_CHECKED, i == usDither);
+    L_SetDisplayMode(0x09, aDithers[usDither].flMode);
 }
 
 void CreateViewer(HWND hwnd)

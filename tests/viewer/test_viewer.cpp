@@ -30,6 +30,23 @@ void Grab(const std::string &name, IMGBITMAP *pbmp)
     ASSERT_EQ(L_LoadFile(name.c_str(), pbmp, 24, ORDER_BGR, LOADFILE_ALLOCATE | LOADFILE_STORE, nullptr, nullptr), LSUCCESS);
 }
 
+// The red pels of the grabbed viewer along client row y, from x0 to x1.
+int RedPelsOnClientRow(const std::string &name, LONG y, LONG x0, LONG x1)
+{
+    IMGBITMAP shot{};
+    Grab(name, &shot);
+    if (!shot.lWidth)
+        return -1;
+    SWP swpFrame, swp;
+    WinQueryWindowPos(hwndView, &swpFrame);
+    WinQueryWindowPos(hwndViewClient, &swp);
+    int reds = 0;
+    for (LONG x = x0; x <= x1; ++x)
+        reds += PixelRGB(&shot, swp.x + x, swpFrame.cy - (swp.y + y) - 1) == 0xFF0000u;
+    L_FreeBitmap(&shot);
+    return reds;
+}
+
 struct MenuRow {
     USHORT id;
     const char *text;
@@ -272,19 +289,8 @@ TEST_F(ViewerTest, ScanAreaDraggedOnAFittedPreview)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(ausScanArea[i], want[i]) << i;
     EXPECT_GT(ausScanArea[2], 0);
-    {
-        // The red box is drawn with the paint.
-        IMGBITMAP shot;
-        ASSERT_NO_FATAL_FAILURE(Grab("viewer_scanarea.png", &shot));
-        SWP swpFrame, swp;
-        WinQueryWindowPos(hwndView, &swpFrame);
-        WinQueryWindowPos(hwndViewClient, &swp);
-        int reds = 0;
-        for (int x = 100; x <= 300; ++x)
-            reds += PixelRGB(&shot, swp.x + x, swpFrame.cy - (swp.y + 250) - 1) == 0xFF0000u;
-        EXPECT_GT(reds, 40);
-        L_FreeBitmap(&shot);
-    }
+    // The red box is drawn with the paint.
+    EXPECT_GT(RedPelsOnClientRow("viewer_scanarea.png", 250, 100, 300), 40);
 
     // The next job takes the area.
     USHORT ausKept[4];
@@ -373,14 +379,5 @@ TEST_F(ViewerTest, TheScanAreaBoxIsRedWhateverPaletteTheSpaceHolds)
     WinSendMsg(hwndViewClient, WM_BUTTON1DOWN, MPFROM2SHORT(100, 250), MPVOID);
     PmPumpMessages();
     ASSERT_EQ(rclScanArea.xRight, 300);
-    IMGBITMAP shot;
-    ASSERT_NO_FATAL_FAILURE(Grab("viewer_scanarea_lineart.png", &shot));
-    SWP swpFrame, swp;
-    WinQueryWindowPos(hwndView, &swpFrame);
-    WinQueryWindowPos(hwndViewClient, &swp);
-    int reds = 0;
-    for (int x = 100; x <= 300; ++x)
-        reds += PixelRGB(&shot, swp.x + x, swpFrame.cy - (swp.y + 250) - 1) == 0xFF0000u;
-    EXPECT_GT(reds, 40);
-    L_FreeBitmap(&shot);
+    EXPECT_GT(RedPelsOnClientRow("viewer_scanarea_lineart.png", 250, 100, 300), 40);
 }

@@ -128,7 +128,7 @@ TEST(ViewerGeometry, ScanAreaFromTheDisplayedPreview)
     } cases[] = {
         // A rectangle from (100, 50) to (300, 250) on 500 x 650 showing 638 x 825.
         {{100, 50, 300, 250}, {0, 0, 500, 650}, 638, 825, {510, 2031, 1020, 1015}},
-        // Parts beyond the shown image are cut off.
+        // What lies beyond the shown image is cut off.
         {{400, 600, 700, 900}, {0, 0, 500, 650}, 638, 825, {2041, 0, 510, 253}},
         {{0, 0, 500, 650}, {0, 0, 500, 650}, 638, 825, {0, 0, 2552, 3300}},
         {{10, 10, 50, 50}, {0, 0, 0, 0}, 638, 825, {0, 0, 0, 0}},
