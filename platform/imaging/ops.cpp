@@ -1,4 +1,5 @@
 // Simple pixel operations; each works on a copy and commits on success.
+#include "imaging/process.h"
 #include "imaging/store.h"
 
 #include <cstring>
@@ -69,14 +70,18 @@ L_INT L_ReverseBitmap(IMGBITMAP *pBitmap)
     return Commit(pBitmap, img, std::move(out));
 }
 
-L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT)
+L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fResize)
 {
     auto img = imaging::Lookup(pBitmap);
     if (!img) return LERR_INVALID_BITMAP;
     L_INT a = ((nAngle % 360) + 360) % 360;
-    if (a % 90) return LERR_FORMAT_NOT_AVAILABLE;
     if (a == 0) return LSUCCESS;
     Image out;
+    if (a % 90) {
+        L_INT rc = imaging::proc::RotateAny(*img, nAngle, fResize != 0, out);
+        if (rc != LSUCCESS) return rc;
+        return Commit(pBitmap, img, std::move(out));
+    }
     bool swap = a != 180;
     L_INT rc = imaging::AllocImage(out, swap ? img->height : img->width, swap ? img->width : img->height, img->bpp, img->order);
     if (rc != LSUCCESS) return rc;
