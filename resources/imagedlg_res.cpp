@@ -65,7 +65,7 @@ const PMRES_DLGITEM aColorResItems[] = {
     {WC_BUTTON, "S~ierra", 516, 118, 104, 90, 10, ARB, NOPP, NOCTL},
     {WC_BUTTON, "S~tevenson Arce", 517, 118, 94, 90, 10, ARB, NOPP, NOCTL},
     {WC_BUTTON, "~Jarvis", 518, 118, 84, 90, 10, ARB, NOPP, NOCTL},
-    {WC_STATIC, "Palette Option", NOID, 6, 26, 100, 56, GB, NOPP, NOCTL},
+    {WC_STATIC, "Palette Option", NOID, 6, 26, 206, 56, GB, NOPP, NOCTL},
     {WC_BUTTON, "Fi~xed", 508, 12, 64, 90, 10, ACB | WS_GROUP, NOPP, NOCTL},
     {WC_BUTTON, "~Optimized", 507, 12, 54, 90, 10, ACB, NOPP, NOCTL},
     {WC_BUTTON, "~System Colors", 511, 12, 44, 90, 10, ACB, NOPP, NOCTL},
@@ -77,11 +77,11 @@ const PMRES_DLGITEM aColorResItems[] = {
 
 }  // namespace
 
-const PMRES_DIALOG dlgRotateShear = {DLG_ROTATE, FRAME, "Rotate Image", 40, 40, 216, 88, "8.Helv", TRUE, NOPP,
+const PMRES_DIALOG dlgRotateShear = {DLG_ROTATE, FRAME, "Rotate Image", 40, 40, 216, 100, "8.Helv", TRUE, NOPP,
                                      aRotateItems, PMRES_COUNT(aRotateItems)};
-const PMRES_DIALOG dlgResize = {DLG_RESIZE, FRAME, "Resize Image", 40, 40, 220, 110, "8.Helv", TRUE, NOPP,
+const PMRES_DIALOG dlgResize = {DLG_RESIZE, FRAME, "Resize Image", 40, 40, 220, 124, "8.Helv", TRUE, NOPP,
                                 aResizeItems, PMRES_COUNT(aResizeItems)};
-const PMRES_DIALOG dlgValue = {DLG_VALUE, FRAME, "Image Enhancement", 40, 40, 212, 78, "8.Helv", TRUE, NOPP,
+const PMRES_DIALOG dlgValue = {DLG_VALUE, FRAME, "Image Enhancement", 40, 40, 212, 92, "8.Helv", TRUE, NOPP,
                                aValueItems, PMRES_COUNT(aValueItems)};
-const PMRES_DIALOG dlgColorRes = {DLG_COLORRES, FRAME, "Color Resolution", 40, 40, 218, 170, "8.Helv", TRUE, NOPP,
+const PMRES_DIALOG dlgColorRes = {DLG_COLORRES, FRAME, "Color Resolution", 40, 40, 218, 186, "8.Helv", TRUE, NOPP,
                                   aColorResItems, PMRES_COUNT(aColorResItems)};

@@ -398,6 +398,7 @@ TEST_F(ImageCmdTest, RotateAndShearDialog)
         ROTATEPARAMS rp = {c.lMode, 0, 0};
         ULONG ul = RunDialog(RotateShearDlgProc, DLG_ROTATE, &rp, [&](HWND hwndDlg) {
             EXPECT_EQ(Text(hwndDlg), c.title);
+            EXPECT_TRUE(PmGrabWindow(hwndDlg, Out(std::string("dialog98-") + (c.lMode ? "rotate" : "shear") + ".png").c_str()));
             EXPECT_EQ(Text(WinWindowFromID(hwndDlg, IDC_RS_RANGE)), c.range);
             EXPECT_EQ(Text(WinWindowFromID(hwndDlg, IDC_RS_UNITS)), c.units);
             EXPECT_EQ(Text(WinWindowFromID(hwndDlg, IDC_RS_CHECK)), c.check);
@@ -431,6 +432,7 @@ TEST_F(ImageCmdTest, ResizeDialogKeepsTheAspect)
         RESIZEPARAMS rz = {&doc, fResample, fResample, 1000, 750};
         ULONG ul = RunDialog(ResizeDlgProc, DLG_RESIZE, &rz, [&](HWND hwndDlg) {
             EXPECT_EQ(Text(hwndDlg), fResample ? "Resample Bitmap" : "Resize Bitmap");
+            EXPECT_TRUE(PmGrabWindow(hwndDlg, Out(fResample ? "dialog99-resample.png" : "dialog99-resize.png").c_str()));
             EXPECT_EQ(IsChecked(hwndDlg, IDC_RZ_ASPECT), fResample == 1);
             EXPECT_EQ(IsEnabled(hwndDlg, IDC_RZ_HEIGHT), fResample == 0);
             EXPECT_EQ(Text(WinWindowFromID(hwndDlg, IDC_RZ_CURW)), " 1000");
@@ -505,6 +507,7 @@ TEST_F(ImageCmdTest, ValueDialogRangesAndRefusal)
     // Hue refuses 361 and stays open; the next value goes through.
     boxes.shown.clear();
     Run(796, {[&](HWND hwndDlg) {
+            EXPECT_TRUE(PmGrabWindow(hwndDlg, Out("dialog100-hue.png").c_str()));
             PmTypeIntoSpin(WinWindowFromID(hwndDlg, IDC_VAL_SPIN), "361");
             Click(hwndDlg, DID_OK);
             PmPumpMessages();
@@ -574,6 +577,7 @@ TEST_F(ImageCmdTest, ColorResolutionDialogEnabling)
             EXPECT_FALSE(IsEnabled(hwndDlg, IDC_CR_SYSTEM));
             EXPECT_FALSE(IsEnabled(hwndDlg, IDC_CR_RGB));
             EXPECT_FALSE(IsEnabled(hwndDlg, IDC_CR_BGR));
+            EXPECT_TRUE(PmGrabWindow(hwndDlg, Out("dialog101.png").c_str()));
             Click(hwndDlg, IDC_CR_OPTIMIZED);
             EXPECT_FALSE(IsChecked(hwndDlg, IDC_CR_FIXED));
             EXPECT_TRUE(IsEnabled(hwndDlg, IDC_CR_SYSTEM));
