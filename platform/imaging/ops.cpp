@@ -89,6 +89,20 @@ L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fResize)
     out.colors = img->colors;
     out.xres = swap ? img->yres : img->xres;
     out.yres = swap ? img->xres : img->yres;
+    if (img->bpp >= 8 && img->bpp != 16) {
+        // Whole bytes: each source row becomes a column, byte by byte.
+        int pb = img->bpp / 8;
+        for (L_INT y = 0; y < img->height; ++y) {
+            const uint8_t *s = img->Row(y);
+            for (L_INT x = 0; x < img->width; ++x, s += pb) {
+                L_INT nx = a == 90 ? img->height - 1 - y : a == 180 ? img->width - 1 - x : y;
+                L_INT ny = a == 90 ? x : a == 180 ? img->height - 1 - y : img->width - 1 - x;
+                uint8_t *d = out.Row(ny) + size_t(nx) * pb;
+                for (int i = 0; i < pb; ++i) d[i] = s[i];
+            }
+        }
+        return Commit(pBitmap, img, std::move(out));
+    }
     for (L_INT y = 0; y < img->height; ++y) {
         const uint8_t *s = img->Row(y);
         for (L_INT x = 0; x < img->width; ++x) {

@@ -160,8 +160,33 @@ uint8_t Median9(uint8_t p[9])
     return p[4];
 }
 
+// 3x3: the interior straight from the three rows, the edge columns repeated.
+void Median3(const Image &src, Image &out)
+{
+    int pb = PixelBytes(src), ch = Channels(src);
+    L_INT W = src.width, H = src.height;
+    uint8_t p[9];
+    for (L_INT y = 0; y < H; ++y) {
+        const uint8_t *a = src.Row(ClampI(y - 1, H - 1)), *b = src.Row(y), *c = src.Row(ClampI(y + 1, H - 1));
+        uint8_t *d = out.Row(y);
+        for (L_INT x = 0; x < W; ++x) {
+            size_t l = size_t(ClampI(x - 1, W - 1)) * pb, m = size_t(x) * pb, r = size_t(ClampI(x + 1, W - 1)) * pb;
+            for (int k = 0; k < ch; ++k) {
+                p[0] = a[l + k]; p[1] = a[m + k]; p[2] = a[r + k];
+                p[3] = b[l + k]; p[4] = b[m + k]; p[5] = b[r + k];
+                p[6] = c[l + k]; p[7] = c[m + k]; p[8] = c[r + k];
+                d[m + k] = Median9(p);
+            }
+        }
+    }
+}
+
 void Median(const Image &src, Image &out, L_INT n)
 {
+    if (n == 3) {
+        Median3(src, out);
+        return;
+    }
     int pb = PixelBytes(src), ch = Channels(src);
     L_INT W = src.width, H = src.height, r = n / 2;
     std::vector<uint8_t> win(size_t(n) * n);
@@ -174,12 +199,8 @@ void Median(const Image &src, Image &out, L_INT n)
                     const uint8_t *s = src.Row(ClampI(y + j, H - 1));
                     for (L_INT i = -r; i <= r; ++i) win[k++] = s[size_t(ClampI(x + i, W - 1)) * pb + c];
                 }
-                if (n == 3) {
-                    d[size_t(x) * pb + c] = Median9(win.data());
-                } else {
-                    std::nth_element(win.begin(), win.begin() + ptrdiff_t(k / 2), win.end());
-                    d[size_t(x) * pb + c] = win[k / 2];
-                }
+                std::nth_element(win.begin(), win.begin() + ptrdiff_t(k / 2), win.end());
+                d[size_t(x) * pb + c] = win[k / 2];
             }
     }
 }
