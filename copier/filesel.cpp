@@ -64,7 +64,8 @@ void BuildFileDlgTitle(USHORT usPurpose, PSZ pszTitle, ULONG cbTitle)
 
 PCSZ FileDlgMask(USHORT usPurpose)
 {
-    if (usPurpose == CMD_OPENFILE || usPurpose == CMD_VIEWOPEN)
+    // An underlay is an image: print files are not offered.
+    if (usPurpose == CMD_OPENFILE || usPurpose == CMD_VIEWOPEN || usPurpose == CMD_UNDERLAY)
         return "*.*";
     return settingsLive.cur.fPcl5 ? "*.PCL" : "*";
 }

@@ -7,6 +7,7 @@
 #include "resources/selprinter_res.h"
 #include "resources/setdlg_res.h"
 #include "resources/icon_res.h"
+#include "resources/imagedlg_res.h"
 #include "resources/viewer_res.h"
 
 namespace {
@@ -71,6 +72,7 @@ const PMRES_DIALOG aDialogs[] = {
     dlgGeneralSettings, dlgViewerSettings,
     dlgLogNote, dlgViewLog, dlgPrintLog,
     dlgFileInfo, dlgUnknownFile,
+    dlgRotateShear, dlgResize, dlgValue, dlgColorRes,
 };
 
 const PMRES_MENUITEM aFile[] = {

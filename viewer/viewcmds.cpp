@@ -1,6 +1,7 @@
 // The viewer's commands of its File, Edit, View and Settings menus, paging
 // and the load command.
 #include "viewer/viewer.h"
+#include "viewer/imagecmds.h"
 
 #include "copier/copier.h"
 #include "copier/filesel.h"
@@ -176,6 +177,6 @@ BOOL ViewerCommand(HWND hwnd, USHORT usCmd)
             ViewScale(hwnd, usCmd);
             return TRUE;
         }
-        return FALSE;
+        return ImageCommand(hwnd, usCmd);
     }
 }

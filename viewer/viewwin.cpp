@@ -1,6 +1,7 @@
 // The viewer's frame window: opening, placement, creation, scrolling,
 // painting, the keyboard, the title and the command dispatch.
 #include "viewer/viewer.h"
+#include "viewer/imagecmds.h"
 
 #include "copier/copier.h"
 #include "copier/errors.h"
@@ -90,14 +91,7 @@ void CreateViewer(HWND hwnd)
     SetMenuAttr(hwndViewMenu, CMD_PASTECLIP, MIA_DISABLED, !L_ClipboardReady());
 
     // The optional library functions; without them their commands stay off.
-    static const struct {
-        PCSZ pszName;
-        USHORT usItem;
-    } aOptional[] = {{"L_DeskewBitmap", CMD_DESKEW}, {"L_DespeckleBitmap", CMD_DESPECKLE},
-                     {"L_BinaryFilterBitmap", IDM_BINARY}};
-    for (const auto &o : aOptional)
-        if (!WinLoadProcedure(hab, hmodLead, o.pszName))
-            SetMenuAttr(hwndViewMenu, o.usItem, MIA_DISABLED, TRUE);
+    LookUpOptionalFunctions(hwndViewMenu);
 
     EnableImageMenus(hwndViewMenu, 0);
     snprintf(szViewTitle, sizeof(szViewTitle), "%s", VIEW_TITLE);

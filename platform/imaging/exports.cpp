@@ -19,6 +19,13 @@ const std::vector<std::pair<std::string, void (*)()>> &ExportTable()
         EXPORT(L_GrayScaleBitmap), EXPORT(L_PaintDC), EXPORT(L_PaintDCBuffer), EXPORT(L_SetDisplayMode),
         EXPORT(L_CreatePaintPalette), EXPORT(L_ClipboardReady),
         EXPORT(L_CopyToClipboard), EXPORT(L_CopyFromClipboard), EXPORT(L_ScreenCaptureBitmap),
+        EXPORT(L_ShearBitmap), EXPORT(L_SizeBitmap), EXPORT(L_ResampleBitmap), EXPORT(L_PosterizeBitmap),
+        EXPORT(L_MosaicBitmap), EXPORT(L_AverageFilterBitmap), EXPORT(L_MedianFilterBitmap), EXPORT(L_SharpenBitmap),
+        EXPORT(L_AddBitmapNoise), EXPORT(L_SpatialFilterBitmap), EXPORT(L_UnderlayBitmap), EXPORT(L_CombineBitmap),
+        EXPORT(L_HalfToneBitmap), EXPORT(L_ChangeBitmapIntensity), EXPORT(L_ChangeBitmapContrast),
+        EXPORT(L_ChangeBitmapHue), EXPORT(L_ChangeBitmapSaturation), EXPORT(L_GammaCorrectBitmap),
+        EXPORT(L_HistoContrastBitmap), EXPORT(L_HistoEqualizeBitmap), EXPORT(L_StretchBitmapIntensity),
+        EXPORT(L_IntensityDetectBitmap), EXPORT(L_ColorResBitmap),
     };
     return table;
 }

@@ -286,10 +286,53 @@ L_INT L_SetLoadInfoCallback(LOADINFOCALLBACK pfnCallback);
 L_INT L_FlipBitmap(IMGBITMAP *pBitmap);       // top <-> bottom
 L_INT L_ReverseBitmap(IMGBITMAP *pBitmap);    // left <-> right
 L_INT L_InvertBitmap(IMGBITMAP *pBitmap);
-// Multiples of 90 degrees only (clockwise positive); others give
-// LERR_FORMAT_NOT_AVAILABLE.
+// Whole degrees, clockwise positive; multiples of 90 are exact.  Other
+// angles take the nearest pixel and fill the uncovered area white; fResize
+// grows the bitmap to hold the whole turned image.
 L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fResize);
 L_INT L_GrayScaleBitmap(IMGBITMAP *pBitmap);  // 8-bit grey, sets BMF2_GRAY
+
+// Every operation below works on a copy: on failure the bitmap is as it was.
+// Sizes, depth and palette are read back from the record after the call.
+// Hundredths of a degree, -4500..4500; the bitmap grows by the lean.
+L_INT L_ShearBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fHorizontal, L_COLORREF crFill);
+L_INT L_SizeBitmap(IMGBITMAP *pBitmap, L_INT nWidth, L_INT nHeight);      // pixel replication
+L_INT L_ResampleBitmap(IMGBITMAP *pBitmap, L_INT nWidth, L_INT nHeight);  // interpolated
+// Neighbourhood operations run on 8-bit grey for grey images, else on 24 or
+// 32 bits (colour palettes become 24 bits).
+L_INT L_PosterizeBitmap(IMGBITMAP *pBitmap, L_INT nLevels);
+L_INT L_MosaicBitmap(IMGBITMAP *pBitmap, L_INT nSize);
+L_INT L_AverageFilterBitmap(IMGBITMAP *pBitmap, L_INT nSize);
+L_INT L_MedianFilterBitmap(IMGBITMAP *pBitmap, L_INT nSize);
+L_INT L_SharpenBitmap(IMGBITMAP *pBitmap, L_INT nChange);          // -1000..1000
+L_INT L_AddBitmapNoise(IMGBITMAP *pBitmap, L_INT nRange, L_INT nChannel);  // 0..1000; 0 all, 1 R, 2 G, 3 B
+// Filters 0..7 emboss N..NW, 8..15 gradient N..NW, 16..21 Laplacian 1, 2,
+// 3, diagonal, horizontal, vertical, 22/23 Sobel, 24/25 Prewitt H/V, 26..28
+// shift and difference D/H/V, 29..32 line segment H, V, left-right, right-left.
+L_INT L_SpatialFilterBitmap(IMGBITMAP *pBitmap, L_INT nFilter);
+// Flags 0 tiles the underlay, 1 stretches it; it is multiplied in.
+L_INT L_UnderlayBitmap(IMGBITMAP *pBitmap, IMGBITMAP *pUnderlay, L_UINT uFlags);
+// Codes 0x000 copy, 0x100 and, 0x200 or, 0x300 add, 0x400 subtract, 0x500
+// exclusive or, 0x600 average.
+L_INT L_CombineBitmap(IMGBITMAP *pDst, L_INT nLeft, L_INT nTop, L_INT nWidth, L_INT nHeight, IMGBITMAP *pSrc,
+                      L_INT nSrcLeft, L_INT nSrcTop, L_UINT uFlags);
+L_INT L_HalfToneBitmap(IMGBITMAP *pBitmap, L_INT nType);  // 1 bit; 0 print screen, 1 view dither
+L_INT L_ChangeBitmapIntensity(IMGBITMAP *pBitmap, L_INT nChange);  // -1000..1000
+L_INT L_ChangeBitmapContrast(IMGBITMAP *pBitmap, L_INT nChange);
+L_INT L_ChangeBitmapHue(IMGBITMAP *pBitmap, L_INT nAngle);         // degrees
+L_INT L_ChangeBitmapSaturation(IMGBITMAP *pBitmap, L_INT nChange);
+L_INT L_GammaCorrectBitmap(IMGBITMAP *pBitmap, L_INT nGamma);      // 1/100ths, 1..500
+L_INT L_HistoContrastBitmap(IMGBITMAP *pBitmap, L_INT nChange);
+L_INT L_HistoEqualizeBitmap(IMGBITMAP *pBitmap);
+L_INT L_StretchBitmapIntensity(IMGBITMAP *pBitmap);
+L_INT L_IntensityDetectBitmap(IMGBITMAP *pBitmap, L_INT nLow, L_INT nHigh);
+// Depth 1/4/8 (flags 1 fixed palette, 2 optimised, 2|8 optimised holding the
+// 16 system colours; pPalette, when given, is used instead) with the
+// source's lDitheringMethod (0 none, 1 Floyd-Steinberg, 2 Stucki, 3 Burkes,
+// 4 Sierra, 5 Stevenson-Arce, 6 Jarvis); or 16/24/32 (flags 4 BGR, else RGB).
+// pDst may be pSrc.
+L_INT L_ColorResBitmap(IMGBITMAP *pSrc, IMGBITMAP *pDst, L_INT nBitsPerPixel, L_UINT uFlags, const L_RGBQUAD *pPalette,
+                       L_INT nColors, void *pfnCallback, void *pUserData);
 
 // The host registers this table as module "LEAD52".
 namespace imaging {

@@ -44,8 +44,9 @@ TEST_F(FileSelTest, DialogOfEachPurpose)
         const char *start;
     } cases[] = {
         {CMD_OPENFILE, 1, "Select File to View", "C:\\*.*"},
-        {CMD_UNDERLAY, 1, "Select File to Underlay", "C:\\*.PCL"},
-        {CMD_UNDERLAY, 0, "Select File to Underlay", "C:\\*"},
+        // An underlay is an image whatever the print file setting.
+        {CMD_UNDERLAY, 1, "Select File to Underlay", "C:\\*.*"},
+        {CMD_UNDERLAY, 0, "Select File to Underlay", "C:\\*.*"},
     };
     Answer({});
     for (const auto &c : cases) {
@@ -115,7 +116,7 @@ TEST_F(FileSelTest, RealDialogTakesTypedNamesWhateverTheMask)
         CHAR sz[CCHMAXPATH] = "";
         ULONG ul = c.usPurpose == CMD_UNDERLAY ? SelectFile(hwndMain, c.usPurpose, sz)
                                                : SelectFilesToPrint(hwndMain, c.usPurpose);
-        EXPECT_EQ(offered, std::vector<std::string>{"*.PCL"});
+        EXPECT_EQ(offered, std::vector<std::string>{c.usPurpose == CMD_UNDERLAY ? "*.*" : "*.PCL"});
         EXPECT_TRUE(fEnabled);
         EXPECT_EQ(fStayed, c.chosen == nullptr);
         EXPECT_EQ(ul, c.chosen ? 1u : 0u);

@@ -108,7 +108,12 @@ TEST(ImagingOps, RotateFlipReverseFill)
     EXPECT_EQ(PixelRGB(&bmp, 1, 0), 3u);
     ASSERT_EQ(L_ReverseBitmap(&bmp), 1);
     EXPECT_EQ(PixelRGB(&bmp, 0, 0), 3u);
-    EXPECT_EQ(L_RotateBitmap(&bmp, 45, 1), LERR_FORMAT_NOT_AVAILABLE);
+    IMGBITMAP turned;
+    ASSERT_EQ(L_CopyBitmap(&turned, &bmp), 1);
+    EXPECT_EQ(L_RotateBitmap(&turned, 45, 1), 1);  // any whole degree; the bitmap grows to hold it
+    EXPECT_EQ(turned.lWidth, 4);
+    EXPECT_EQ(turned.lHeight, 4);
+    L_FreeBitmap(&turned);
     ASSERT_EQ(L_FillBitmap(&bmp, 0x0000FF), 1);  // red, 0x00BBGGRR
     EXPECT_EQ(PixelRGB(&bmp, 1, 2), 0xFF0000u);
     ASSERT_EQ(L_GrayScaleBitmap(&bmp), 1);
