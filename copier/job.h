@@ -181,4 +181,3 @@ ULONG OpenViewer(void);
 void CloseViewer(void);
 void OpenScanInViewer(IMGBITMAP *pBitmap);
 extern USHORT ausScanArea[4];
-BOOL ViewerImageIsScreenCapture(void);

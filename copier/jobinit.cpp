@@ -103,7 +103,10 @@ static void FillAutomatic(JOBATTR *pja, USHORT usCommand)
     case CMD_VIEWPRINT:
         TakeScanParameters(pja, &s.file.scan);
         TakePrinter(pja, &prnCopy, s.copy.szQueue, sizeof(s.copy.szQueue));
-        if (usCommand == CMD_VIEWPRINT && ViewerImageIsScreenCapture())
+        // The viewer's image is a picture, never printer data: it is drawn
+        // whatever PCL5+ says (sent raw, the file it came from would print as
+        // garbage, and a scan or a capture has no file at all).
+        if (usCommand == CMD_VIEWPRINT)
             pja->fPcl = 0;
         break;
     case CMD_FAXFILE:

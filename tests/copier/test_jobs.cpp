@@ -70,6 +70,12 @@ TEST_F(JobTest, AutomaticJobTakesTheCommandsBlock)
     JOBATTR ja;
     InitJobFromSettings(&ja, CMD_COPY);
     EXPECT_EQ(ja.fPcl, 0u);
+    // The viewer's image is drawn whatever PCL5+ says: it is no printer data.
+    settingsLive.cur.fPcl5 = 1;
+    InitJobFromSettings(&ja, CMD_PRINTFILE);
+    EXPECT_EQ(ja.fPcl, 1u);
+    InitJobFromSettings(&ja, CMD_VIEWPRINT);
+    EXPECT_EQ(ja.fPcl, 0u);
 }
 
 TEST_F(JobTest, NextSaveNameCountsOnOrRefuses)
