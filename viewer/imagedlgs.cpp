@@ -45,6 +45,15 @@ void SetCheckBox(HWND hwndDlg, USHORT usId, USHORT usState)
     }
 }
 
+// The three palette options of the colour resolution dialog, each in one of
+// SetCheckBox's states.
+static void SetPaletteChecks(HWND hwnd, USHORT usFixed, USHORT usOptimized, USHORT usSystem)
+{
+    SetCheckBox(hwnd, IDC_CR_FIXED, usFixed);
+    SetCheckBox(hwnd, IDC_CR_OPTIMIZED, usOptimized);
+    SetCheckBox(hwnd, IDC_CR_SYSTEM, usSystem);
+}
+
 SHORT AspectHeight(LONG lWidth, LONG cxImage, LONG cyImage)
 {
     return SHORT(LONG(lWidth * cyImage / cxImage));
@@ -256,9 +265,7 @@ void ColorResInit(HWND hwnd, const IMGBITMAP &bmp)
         crs.lBits = 24;
         crs.lDither = lMethod = 0;
         CheckRadio(hwnd, ausBits, 6, IDC_CR_BITS24);
-        SetCheckBox(hwnd, IDC_CR_FIXED, 2);
-        SetCheckBox(hwnd, IDC_CR_OPTIMIZED, 2);
-        SetCheckBox(hwnd, IDC_CR_SYSTEM, 2);
+        SetPaletteChecks(hwnd, 2, 2, 2);
         if (fBgrOrder == 1) {
             crs.ulFlags = 4;
             Check(hwnd, IDC_CR_BGR, TRUE);
@@ -305,24 +312,18 @@ void ColorResControl(HWND hwnd, USHORT usId)
         SetCheckBox(hwnd, IDC_CR_RGB, fBgrOrder ? 0 : 1);
         SetCheckBox(hwnd, IDC_CR_BGR, fBgrOrder ? 1 : 0);
         crs.lBits = usId == IDC_CR_BITS16 ? 16 : usId == IDC_CR_BITS24 ? 24 : 32;
-        SetCheckBox(hwnd, IDC_CR_FIXED, 2);
-        SetCheckBox(hwnd, IDC_CR_OPTIMIZED, 2);
-        SetCheckBox(hwnd, IDC_CR_SYSTEM, 2);
+        SetPaletteChecks(hwnd, 2, 2, 2);
         break;
     case IDC_CR_OPTIMIZED:
         if (crs.lBits <= 8) {
             crs.ulFlags = 2;
-            SetCheckBox(hwnd, IDC_CR_FIXED, 0);
-            SetCheckBox(hwnd, IDC_CR_OPTIMIZED, 1);
-            SetCheckBox(hwnd, IDC_CR_SYSTEM, 0);
+            SetPaletteChecks(hwnd, 0, 1, 0);
         }
         break;
     case IDC_CR_FIXED:
         if (crs.lBits <= 8) {
             crs.ulFlags = 1;
-            SetCheckBox(hwnd, IDC_CR_OPTIMIZED, 0);
-            SetCheckBox(hwnd, IDC_CR_FIXED, 1);
-            SetCheckBox(hwnd, IDC_CR_SYSTEM, 2);
+            SetPaletteChecks(hwnd, 1, 0, 2);
         }
         break;
     case IDC_CR_SYSTEM:
