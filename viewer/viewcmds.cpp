@@ -92,10 +92,7 @@ void DisplaySetting(HWND hwnd, USHORT usCmd)
     case CMD_DITHER_ORDERED:
     case CMD_DITHER_DIFFUSION:
     case CMD_DITHER_NONE:
-        Check(CMD_DITHER_ORDERED, usCmd == CMD_DITHER_ORDERED);
-        Check(CMD_DITHER_DIFFUSION, usCmd == CMD_DITHER_DIFFUSION);
-        Check(CMD_DITHER_NONE, usCmd == CMD_DITHER_NONE);
-        L_SetDisplayMode(0x09, usCmd == CMD_DITHER_ORDERED ? 0x09 : usCmd == CMD_DITHER_DIFFUSION ? 0x08 : 0x00);
+        ApplyDithering(hwndViewMenu, usCmd == CMD_DITHER_ORDERED ? 1 : usCmd == CMD_DITHER_DIFFUSION ? 2 : 0);
         RealizeViewerPalette(hwnd, hpsView, &docImage);
         break;
     case CMD_BITONAL_NORMAL:

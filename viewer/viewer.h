@@ -50,6 +50,8 @@ MRESULT EXPENTRY ViewerWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void EnableImageMenus(HWND hwndMenu, ULONG fEnable);
 ULONG ToggleMenuCheck(HWND hwndMenu, USHORT usId);
 void SetMenuAttr(HWND hwndMenu, USHORT usId, USHORT usAttr, BOOL fOn);
+// Dithering 0 none, 1 ordered, 2 error diffusion: its menu checks and display flags.
+void ApplyDithering(HWND hwndMenu, USHORT usDither);
 void FillWindow(HWND hwnd, LONG lColor);
 LONG QueryScreenBitCount(void);
 void ClearViewChecks(HWND hwndMenu);

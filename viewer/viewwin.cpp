@@ -50,19 +50,6 @@ void AssertFalse(int iLine)
         DosExit(EXIT_PROCESS, 1);
 }
 
-// The dithering of the settings, as check marks and display flags.
-void ApplyDithering(HWND hwndMenu, USHORT usDither)
-{
-    static const struct {
-        USHORT idItem;
-        ULONG flMode;
-    } aDithers[] = {{CMD_DITHER_NONE, 0x00}, {CMD_DITHER_ORDERED, 0x09}, {CMD_DITHER_DIFFUSION, 0x08}};
-    if (usDither >= sizeof(aDithers) / sizeof(aDithers[0]))
-        return;
-    for (USHORT i = 0; i < sizeof(aDithers) / sizeof(aDithers[0]); ++i)
-        SetMenuAttr(hwndMenu, aDithers[i].idItem, MIA_CHECKED, i == usDither);
-    L_SetDisplayMode(0x09, aDithers[usDither].flMode);
-}
 
 void CreateViewer(HWND hwnd)
 {
@@ -209,6 +196,20 @@ void UpdateTitle(HWND hwnd)
 }
 
 }  // namespace
+
+// The dithering of the settings, as check marks and display flags.
+void ApplyDithering(HWND hwndMenu, USHORT usDither)
+{
+    static const struct {
+        USHORT idItem;
+        ULONG flMode;
+    } aDithers[] = {{CMD_DITHER_NONE, 0x00}, {CMD_DITHER_ORDERED, 0x09}, {CMD_DITHER_DIFFUSION, 0x08}};
+    if (usDither >= sizeof(aDithers) / sizeof(aDithers[0]))
+        return;
+    for (USHORT i = 0; i < sizeof(aDithers) / sizeof(aDithers[0]); ++i)
+        SetMenuAttr(hwndMenu, aDithers[i].idItem, MIA_CHECKED, i == usDither);
+    L_SetDisplayMode(0x09, aDithers[usDither].flMode);
+}
 
 ULONG OpenViewer(void)
 {
