@@ -5,6 +5,7 @@
 #include "copier/printers.h"
 #include "copier/settings.h"
 #include "dos/dos.h"
+#include "dos/dos_test.h"
 
 #include <algorithm>
 #include <cstring>
@@ -268,17 +269,29 @@ TEST_F(SettingsTest, ReadOnlyFileIsReportedAndKept)
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    unlink(SETTINGS_FILE);
-    unlink("target.INI");
+    // The other user must reach the folder: the scratch folder's parents
+    // (a checkout in a private folder) may not let it, /tmp does.
+    char szShared[] = "/tmp/qm-otheruserXXXXXX";
+    ASSERT_NE(mkdtemp(szShared), nullptr);
+    const fs::path here = fs::current_path();
+    fs::current_path(szShared);
+    dos::test::ResetDriveState();
     chmod(".", 0777);
-    dir.Write(SETTINGS_FILE, old);
+    auto readAll = [](const char *name) {
+        std::ifstream f(name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(SETTINGS_FILE, std::ios::binary) << old;
     ASSERT_EQ(chown(SETTINGS_FILE, 0, 0), 0);
     EXPECT_EQ(saveAsOther(), 0) << "someone else's file must not be replaced";
-    EXPECT_EQ(dir.Read(SETTINGS_FILE), old);
+    EXPECT_EQ(readAll(SETTINGS_FILE), old);
     EXPECT_FALSE(fs::exists("Quillmar.IN$"));
     ASSERT_EQ(chown(SETTINGS_FILE, uidOther, uidOther), 0);
     EXPECT_EQ(saveAsOther(), 1) << "its owner saves it";
-    EXPECT_EQ(dir.Read(SETTINGS_FILE), Bytes(changed));
+    EXPECT_EQ(readAll(SETTINGS_FILE), Bytes(changed));
+    fs::current_path(here);
+    dos::test::ResetDriveState();
+    fs::remove_all(szShared);
 }
 
 // What a save killed half-way leaves behind is cleared by the next save;
