@@ -1,13 +1,12 @@
 # Quillmar/2 for Linux.  "make run" starts the program on its embedded
-# defaults in ./run; "make test" runs every test, then each fuzz target
-# briefly; "make fuzz" runs each fuzz target for FUZZ_SECONDS.
+# defaults in ./run; "make test" runs every test, then replays each fuzz
+# target's corpus with a short fixed search; "make fuzz" runs each fuzz
+# target's random search for FUZZ_SECONDS.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 RUNDIR ?= $(CURDIR)/run
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
-# What "make test" gives each fuzz run (14 runs).
-FUZZ_CHECK_SECONDS ?= 2
 
 .PHONY: deps configure build run test test-asan test-tsan bench clean fuzz-build fuzz fuzz-check
 
@@ -39,8 +38,10 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@scripts/run-fuzz.sh "$(FUZZ_BUILD)" $(FUZZ_SECONDS)
 
+# What "make test" runs: each corpus replayed, then a short search from a
+# fixed seed, so that a commit gets the same answer every time.
 fuzz-check: fuzz-build
-	@scripts/run-fuzz.sh "$(FUZZ_BUILD)" $(FUZZ_CHECK_SECONDS)
+	@scripts/run-fuzz.sh "$(FUZZ_BUILD)" check
 
 # Sanitizer builds, each in its own folder.  test-asan runs every test under
 # AddressSanitizer and UndefinedBehaviorSanitizer; test-tsan runs the tests

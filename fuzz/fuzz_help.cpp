@@ -1,5 +1,6 @@
 // The help library reader of the help manager.
 #include "pm/pm.h"
+#include "scratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string path = [] {
-        const char *tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/qm-fuzz-help-" + std::to_string(::getpid()) + ".hlp";
-    }();
+    static const std::string path = FuzzScratchPath("qm-fuzz-help.hlp");
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

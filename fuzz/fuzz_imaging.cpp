@@ -1,6 +1,7 @@
 // Every loader of the imaging layer: the input is a file handed to
 // L_FileInfo and L_LoadFile, which find its format by its bytes.
 #include "imaging/l_lib.h"
+#include "scratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,7 @@ namespace {
 
 std::string ScratchFile()
 {
-    const char *dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/qm-fuzz-imaging-" + std::to_string(::getpid());
+    return FuzzScratchPath("qm-fuzz-imaging");
 }
 
 }  // namespace

@@ -313,6 +313,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         q = w->queue;
     }
     if (!q) { SetLastError(PMERR_NO_MSG_QUEUE); return FALSE; }
+    WatchPost(hwnd, msg, mp1, mp2);
     QMSG m{};
     m.hwnd = hwnd;
     m.msg = msg;

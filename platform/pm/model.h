@@ -120,6 +120,7 @@ void RunOn(Queue *q, const std::function<void()> &fn);       // carries fn and w
 void ProcessSent(Queue *q);
 void Wake(Queue *q);
 bool RunWaitingScript();  // the test's PmWhenWaiting script; true when it ended
+void WatchPost(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // the test's PmWatchPostedMessages
 
 // ---- controls ----
 PFNWP ClassProc(Kind k);

@@ -129,6 +129,12 @@ void PmPutTextOnClipboard(const char *text);
 // waits for its user), until the script returns true.  nullptr removes it.
 void PmWhenWaiting(std::function<bool()> script);
 
+// Runs the watcher in the posting thread for every message posted, before
+// it is queued: a test can act at the moment a worker reports something,
+// whatever the threads' speeds.  nullptr removes it.
+using PmPostWatcher = std::function<void(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)>;
+void PmWatchPostedMessages(PmPostWatcher watcher);
+
 // ---- help ----
 // The id of the panel the help manager showed last, 0 for none.
 USHORT PmLastHelpPanel();

@@ -2,6 +2,8 @@
 #include "pm/model.h"
 #include "pm/pm_test.h"
 #include "pm/view.h"
+#include <memory>
+#include <mutex>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -343,4 +345,23 @@ bool pm::RunWaitingScript() {
     std::lock_guard<std::mutex> g(gWaitingLock);
     gWaiting = nullptr;
     return true;
+}
+
+namespace {
+std::mutex gPostWatcherLock;
+std::shared_ptr<PmPostWatcher> gPostWatcher;
+}  // namespace
+
+void PmWatchPostedMessages(PmPostWatcher watcher) {
+    std::lock_guard<std::mutex> g(gPostWatcherLock);
+    gPostWatcher = watcher ? std::make_shared<PmPostWatcher>(std::move(watcher)) : nullptr;
+}
+
+void pm::WatchPost(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    std::shared_ptr<PmPostWatcher> watcher;
+    {
+        std::lock_guard<std::mutex> g(gPostWatcherLock);
+        watcher = gPostWatcher;
+    }
+    if (watcher) (*watcher)(hwnd, msg, mp1, mp2);
 }

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-bool ScanFixture::fStopOnProgress;
-
 namespace {
 
 std::vector<Posted> *pRecord;
@@ -28,8 +26,6 @@ MRESULT EXPENTRY RecorderWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             p.text = (const char *)mp1;
             FreePostedText(mp1);
         }
-        if (msg == UM_SCANPROGRESS && ScanFixture::fStopOnProgress)
-            fAbort = 1;
         pRecord->push_back(p);
         return 0;
     }

@@ -24,10 +24,6 @@ struct Posted {
 };
 
 class ScanFixture : public ::testing::Test {
-public:
-    // Set Stop (fAbort) when a progress report arrives.
-    static bool fStopOnProgress;
-
 protected:
     void SetUp() override;
     void TearDown() override;

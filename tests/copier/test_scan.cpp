@@ -405,13 +405,16 @@ TEST_F(ScanPass, AStoppedOrFailedPassLeavesNoPageFiles)
 TEST_F(ScanPass, StopMidPageWritesNothingAndClosesTheDevice)
 {
     JOBATTR ja = CopyJob();
-    // Stop is pressed when the first progress report of the page arrives.
+    // Stop is pressed the moment the page's first progress report is
+    // posted, before the worker reads on.
     ja.usResX = ja.usResY = 600;
     ja.usDataType = 4;
     ja.usBitsPerPixel = 8;
-    fStopOnProgress = true;
+    PmWatchPostedMessages([](HWND, ULONG msg, MPARAM, MPARAM) {
+        if (msg == UM_SCANPROGRESS) fAbort = 1;
+    });
     Run(ja);
-    fStopOnProgress = false;
+    PmWatchPostedMessages(nullptr);
     EXPECT_FALSE(dir.Exists("Quill001.TMP"));
     EXPECT_TRUE(Of(UM_SAVINGFILE).empty());
     EXPECT_EQ(Of(UM_PAGESCANNED).size(), 1u);
