@@ -29,23 +29,39 @@ BOOL IsRemLine(ULONG iLine)
     return !aConfigLines[iLine].fDeleted && s.size() >= 3 && SameAt(s, 0, "REM", 3);
 }
 
-// Lines end in LF or CR LF; a Ctrl-Z ends the file, as the text-mode
-// readers of the system do.  Lines are kept whole, whatever their length.
+// Lines end in LF or CR LF.  The system's own editors end the file with a
+// Ctrl-Z; an editor of another system may append lines after it, so a
+// Ctrl-Z (with a line end right after it) ends a line, and no line is made
+// of a Ctrl-Z alone.  Lines are kept whole, whatever their length.
 LONG ReadConfigLine(FILE *pf, std::string *pLine)
 {
-    pLine->clear();
-    int c = fgetc(pf);
-    if (c == EOF || c == 0x1A)
-        return -1;
-    while (c != EOF && c != 0x1A && c != '\n') {
-        pLine->push_back((char)c);
-        c = fgetc(pf);
+    for (;;) {
+        pLine->clear();
+        int c = fgetc(pf);
+        if (c == EOF)
+            return -1;
+        while (c != EOF && c != 0x1A && c != '\n') {
+            pLine->push_back((char)c);
+            c = fgetc(pf);
+        }
+        if (c == '\n' && !pLine->empty() && pLine->back() == '\r')
+            pLine->pop_back();
+        if (c != 0x1A)
+            return 0;
+        int next = fgetc(pf);
+        if (next == '\r') {
+            int lf = fgetc(pf);
+            if (lf != '\n') {
+                if (lf != EOF)
+                    ungetc(lf, pf);
+                ungetc(next, pf);  // a lone CR begins the next line's text
+            }
+        } else if (next != '\n' && next != EOF) {
+            ungetc(next, pf);
+        }
+        if (!pLine->empty())
+            return 0;
     }
-    if (c == 0x1A)
-        ungetc(c, pf);
-    if (c == '\n' && !pLine->empty() && pLine->back() == '\r')
-        pLine->pop_back();
-    return 0;
 }
 
 LONG ReadConfigSys(PCSZ pszFile)
@@ -109,21 +125,40 @@ BOOL FindConfigLine(PCSZ pszText, PULONG piLine, BOOL fSkipRem)
     return FindConfigLineAt(pszText, piLine, nullptr, FALSE, fSkipRem);
 }
 
+// A list entry as a folder: without the blanks around it and without
+// trailing backslashes ("C:\QUILLMAR\ " is C:\QUILLMAR).
+static void EntryBounds(const std::string &s, size_t *pStart, size_t *pEnd)
+{
+    while (*pStart < *pEnd && (s[*pStart] == ' ' || s[*pStart] == '\t'))
+        ++*pStart;
+    while (*pEnd > *pStart && (s[*pEnd - 1] == ' ' || s[*pEnd - 1] == '\t'))
+        --*pEnd;
+    while (*pEnd > *pStart && s[*pEnd - 1] == '\\')
+        --*pEnd;
+}
+
 // True when the directory is one whole entry of the line's list (after its
-// "KEY="): C:\QUILLMAR2 does not count as C:\QUILLMAR.
+// "KEY="): C:\QUILLMAR2 does not count as C:\QUILLMAR, C:\Quillmar\ does.
 BOOL ConfigLineHasPathEntry(PCSZ pszDir, ULONG iLine)
 {
     if (iLine >= cConfigLines || aConfigLines[iLine].fDeleted)
         return FALSE;
+    const std::string dir = pszDir;
+    size_t dirStart = 0, dirEnd = dir.size();
+    EntryBounds(dir, &dirStart, &dirEnd);
+    const size_t n = dirEnd - dirStart;
+    if (n == 0)
+        return FALSE;
     const std::string &s = aConfigLines[iLine].text;
     size_t start = s.find('=');
     start = start == std::string::npos ? 0 : start + 1;
-    size_t n = strlen(pszDir);
     while (start <= s.size()) {
         size_t end = s.find(';', start);
         if (end == std::string::npos)
             end = s.size();
-        if (end - start == n && SameAt(s, start, pszDir, n))
+        size_t a = start, b = end;
+        EntryBounds(s, &a, &b);
+        if (b - a == n && SameAt(s, a, dir.c_str() + dirStart, n))
             return TRUE;
         start = end + 1;
     }
@@ -168,34 +203,74 @@ LONG AppendConfigLine(PCSZ pszText)
     return 0;
 }
 
+BOOL ConfigSysWritable(PCSZ pszFile)
+{
+    HFILE hf;
+    ULONG ulAction;
+    APIRET rc = DosOpen(pszFile, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
+                        OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY, nullptr);
+    if (rc == ERROR_OPEN_FAILED)
+        return TRUE;  // no file yet: creating it says whether that may be done
+    if (rc != NO_ERROR)
+        return FALSE;
+    DosClose(hf);
+    return TRUE;
+}
+
+// A new file beside the target under a name that nothing has: an existing
+// file of the user's is never opened, let alone overwritten.
+static APIRET CreateTempBeside(PCSZ pszFile, std::string *pTemp, PHFILE phf)
+{
+    std::string dir = pszFile;
+    size_t cut = dir.find_last_of("\\:");
+    dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
+    APIRET rc = ERROR_CANNOT_MAKE;
+    for (int i = 0; i < 10; ++i) {
+        *pTemp = dir + (i == 0 ? std::string("CONFIG.QM~") : "CONFIG.Q~" + std::to_string(i));
+        ULONG ulAction;
+        rc = DosOpen(pTemp->c_str(), phf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                     OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY, nullptr);
+        if (rc == NO_ERROR)
+            return NO_ERROR;
+    }
+    return rc;
+}
+
+static BOOL WriteWhole(HFILE hf, const void *pv, ULONG cb)
+{
+    ULONG cbDone = 0;
+    return cb == 0 || (DosWrite(hf, pv, cb, &cbDone) == NO_ERROR && cbDone == cb);
+}
+
 // The new file is written beside the old one and put in its place only when
-// it is complete, so a failed write leaves CONFIG.SYS as it was.
+// it is complete, so a failed write leaves CONFIG.SYS as it was.  Each part
+// is written straight to the file, so a full disk is reported by the step
+// that met it.
 LONG WriteConfigSys(PCSZ pszFile)
 {
-    std::string temp = pszFile;
-    size_t cut = temp.find_last_of("\\:");
-    temp = (cut == std::string::npos ? std::string() : temp.substr(0, cut + 1)) + "CONFIG.QM~";
-    FILE *pf = dos::DosFOpen(temp.c_str(), "wb");
-    if (!pf)
+    if (!ConfigSysWritable(pszFile))
+        return -1;
+    std::string temp;
+    HFILE hf;
+    if (CreateTempBeside(pszFile, &temp, &hf) != NO_ERROR)
         return -1;
     LONG rc = 0;
     for (const CONFIGLINE &line : aConfigLines) {
         if (line.fDeleted)
             continue;
-        if (fwrite(line.text.data(), 1, line.text.size(), pf) != line.text.size()) {
+        if (!WriteWhole(hf, line.text.data(), (ULONG)line.text.size())) {
             rc = -2;
             break;
         }
-        if (fwrite("\r\n", 1, 2, pf) != 2) {
+        if (!WriteWhole(hf, "\r\n", 2)) {
             rc = -3;
             break;
         }
     }
-    if (rc == 0 && fputc(0x1A, pf) == EOF)
+    // The end of the file counts as written once it is on the disk.
+    if (rc == 0 && (!WriteWhole(hf, "\x1a", 1) || DosResetBuffer(hf) != NO_ERROR))
         rc = -4;
-    if (rc == 0 && fflush(pf) != 0)
-        rc = -4;
-    if (fclose(pf) != 0 && rc == 0)
+    if (DosClose(hf) != NO_ERROR && rc == 0)
         rc = -4;
     if (rc == 0 && dos::ReplaceFile(temp.c_str(), pszFile) != NO_ERROR)
         rc = -1;

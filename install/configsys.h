@@ -26,5 +26,7 @@ BOOL ConfigLineHasPathEntry(PCSZ pszDir, ULONG iLine);
 void AddDirToPathLine(PCSZ pszKey, PCSZ pszDir);
 void DeleteConfigLine(ULONG iLine, BOOL fBlankAbove);
 LONG AppendConfigLine(PCSZ pszText);
+// FALSE when an existing file may not be written (read-only, or the user's rights).
+BOOL ConfigSysWritable(PCSZ pszFile);
 LONG WriteConfigSys(PCSZ pszFile);
 BOOL IsRemLine(ULONG iLine);

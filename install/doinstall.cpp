@@ -35,28 +35,26 @@ static void ShowInstallFatal(PCSZ pszText)
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, "FATAL ERROR", 0, FATAL_STYLE);
 }
 
-// Joins a directory and a name with exactly one backslash.
-static void JoinPath(PSZ pszOut, size_t cbOut, PCSZ pszDir, PCSZ pszName)
-{
-    size_t cch = strlen(pszDir);
-    BOOL fSep = cch == 0 || pszDir[cch - 1] == '\\' || (cch == 2 && pszDir[1] == ':');
-    snprintf(pszOut, cbOut, fSep ? "%s%s" : "%s\\%s", pszDir, pszName);
-}
-
 // Two directory names are the same directory when they resolve to the same
 // folder, whatever their case or spelling ("C:\QUILLMAR\" and "c:\Quillmar").
+// A drive alone ("D:") is its root here too.
 BOOL SameDirectory(PCSZ pszA, PCSZ pszB)
 {
-    return dos::SamePath(pszA, pszB);
+    CHAR szA[INSTALL_PATH_MAX + 2], szB[INSTALL_PATH_MAX + 2];
+    JoinInstallPath(szA, sizeof(szA), pszA, "");
+    JoinInstallPath(szB, sizeof(szB), pszB, "");
+    return dos::SamePath(szA, szB);
 }
 
 ULONG CopyInstallFile(PCSZ pszName, PCSZ pszDestDir)
 {
     CHAR szSource[INSTALL_PATH_MAX + 40], szCopy[INSTALL_PATH_MAX + 40], szText[INSTALL_PATH_MAX + 120];
-    JoinPath(szSource, sizeof(szSource), szSourceDir, pszName);
+    JoinInstallPath(szSource, sizeof(szSource), szSourceDir, pszName);
+    JoinInstallPath(szCopy, sizeof(szCopy), pszDestDir, pszName);
     snprintf(szText, sizeof(szText), " Copying %s file...", pszName);
     ShowInstallStatus(szText, FALSE);
-    APIRET rc = DosCopy(szSource, pszDestDir, DCPY_EXISTING | DCPY_FAILEAS);
+    // The copy is named whole, so a destination that is a drive alone means its root.
+    APIRET rc = DosCopy(szSource, szCopy, DCPY_EXISTING | DCPY_FAILEAS);
     if (rc != NO_ERROR) {
         snprintf(szText, sizeof(szText), "Error copying %s file: return code = %ld", szSource, (long)rc);
         ShowInstallFatal(szText);
@@ -66,7 +64,6 @@ ULONG CopyInstallFile(PCSZ pszName, PCSZ pszDestDir)
     ShowInstallStatus(szText, TRUE);
 
     FILESTATUS3 fs;
-    JoinPath(szCopy, sizeof(szCopy), pszDestDir, pszName);
     rc = DosQueryPathInfo(szCopy, FIL_STANDARD, &fs, sizeof(fs));
     if (rc != NO_ERROR) {
         snprintf(szText, sizeof(szText), "Error getting path info from %s file: return code = %ld", pszName, (long)rc);
@@ -163,26 +160,27 @@ static LONG InstallConfigSys(PCSZ pszProgramDir, USHORT usDriver, PCSZ pszDriver
         ShowInstallFatal(szText);
         return INSTALL_FAILED;
     }
+    // A file the user may not write is left alone before anything is made.
+    if (!ConfigSysWritable(szConfig)) {
+        snprintf(szText, sizeof(szText), "Error updating %s file: return code = %d", szConfig, -1);
+        ShowInstallFatal(szText);
+        return INSTALL_FAILED;
+    }
+    rc = DosCopy(szConfig, szBackup, DCPY_EXISTING | DCPY_FAILEAS);
+    if (rc != NO_ERROR) {
+        snprintf(szText, sizeof(szText), "Error copying %s file: return code = %ld", szConfig, (long)rc);
+        ShowInstallFatal(szText);
+        return INSTALL_FAILED;
+    }
+    snprintf(szText, sizeof(szText), " CONFIG.SYS saved to %s", szBackup);
+    ShowInstallStatus(szText, TRUE);
+
     LONG lrc = ReadConfigSys(szConfig);
     if (lrc != 0) {
         snprintf(szText, sizeof(szText), "Error reading %s file: return code = %ld", szConfig, (long)lrc);
         ShowInstallFatal(szText);
         return INSTALL_FAILED;
     }
-    // A CONFIG.SYS that an earlier install already changed keeps the backup
-    // of the original: backing up our own result would lose the user's file.
-    ULONG iMarker;
-    BOOL fOurs = FindConfigLine(CONFIG_MARKER, &iMarker, FALSE) && FileExists("", szBackup);
-    if (!fOurs) {
-        rc = DosCopy(szConfig, szBackup, DCPY_EXISTING | DCPY_FAILEAS);
-        if (rc != NO_ERROR) {
-            snprintf(szText, sizeof(szText), "Error copying %s file: return code = %ld", szConfig, (long)rc);
-            ShowInstallFatal(szText);
-            return INSTALL_FAILED;
-        }
-    }
-    snprintf(szText, sizeof(szText), " CONFIG.SYS saved to %s", szBackup);
-    ShowInstallStatus(szText, TRUE);
 
     AddDirToPathLine("PATH=", pszProgramDir);
     AddDirToPathLine("HELP=", pszProgramDir);
@@ -216,10 +214,9 @@ static LONG InstallConfigSys(PCSZ pszProgramDir, USHORT usDriver, PCSZ pszDriver
         while (FindConfigLine(pszOld, &iLine, TRUE))
             DeleteConfigLine(iLine, FALSE);
 
-    CHAR szDevice[INSTALL_PATH_MAX + 40];
-    size_t cchDir = strlen(pszDriverDir);
-    snprintf(szDevice, sizeof(szDevice), cchDir && pszDriverDir[cchDir - 1] == '\\' ? "DEVICE=%s%s" : "DEVICE=%s\\%s",
-             pszDriverDir, apszDriverFiles[usDriver - 1]);
+    CHAR szDevice[INSTALL_PATH_MAX + 40], szDriverFile[INSTALL_PATH_MAX + 20];
+    JoinInstallPath(szDriverFile, sizeof(szDriverFile), pszDriverDir, apszDriverFiles[usDriver - 1]);
+    snprintf(szDevice, sizeof(szDevice), "DEVICE=%s", szDriverFile);
     AppendConfigLine("");
     AppendConfigLine("REM --- Quillmar/2 ScanJet driver");
     if ((lrc = AppendConfigLine(szDevice)) != 0) {
@@ -236,6 +233,19 @@ static LONG InstallConfigSys(PCSZ pszProgramDir, USHORT usDriver, PCSZ pszDriver
     }
     ShowInstallStatus(" Updated and saved CONFIG.SYS", TRUE);
     return 0;
+}
+
+// "EXENAME=<program>": a ';' or '^' of a folder's name is written "^;" or
+// "^^", so that the setup string keeps the name whole.
+static void BuildProgramSetup(PSZ pszSetup, size_t cbSetup, PCSZ pszProgram)
+{
+    size_t n = (size_t)snprintf(pszSetup, cbSetup, "EXENAME=");
+    for (PCSZ p = pszProgram; *p && n + 2 < cbSetup; ++p) {
+        if (*p == ';' || *p == '^')
+            pszSetup[n++] = '^';
+        pszSetup[n++] = *p;
+    }
+    pszSetup[n] = 0;
 }
 
 LONG DoInstall(void)
@@ -334,11 +344,10 @@ LONG DoInstall(void)
     }
 
     if (fCreateIcon) {
-        CHAR szSetup[INSTALL_PATH_MAX + 40];
+        CHAR szProgram[INSTALL_PATH_MAX + 20], szSetup[2 * INSTALL_PATH_MAX + 60];
         ShowInstallStatus(" Creating desktop icon...", TRUE);
-        size_t cch = strlen(szProgramDir);
-        snprintf(szSetup, sizeof(szSetup), cch && szProgramDir[cch - 1] == '\\' ? "EXENAME=%sQuillmar.EXE" : "EXENAME=%s\\Quillmar.EXE",
-                 szProgramDir);
+        JoinInstallPath(szProgram, sizeof(szProgram), szProgramDir, "Quillmar.EXE");
+        BuildProgramSetup(szSetup, sizeof(szSetup), szProgram);
         if (!WinCreateObject("WPProgram", "Quillmar/2", szSetup, "<WP_DESKTOP>", CO_REPLACEIFEXISTS))
             WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Couldn't create desktop folder", "INSTALL ERROR", 0,
                           MB_CANCEL | MB_ERROR | MB_MOVEABLE);

@@ -41,6 +41,7 @@ void OpenInstallDlg(HWND hwndClient);
 MRESULT EXPENTRY InstallDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void EnableDriverControls(BOOL fOn);
 void DisableInstallButtons(HWND hwndDlg);
+void JoinInstallPath(PSZ pszOut, size_t cbOut, PCSZ pszDir, PCSZ pszName);
 BOOL FileExists(PCSZ pszDir, PCSZ pszName);
 void FindDefaultDriverDir(PSZ pszDir);
 BOOL DirExists(PCSZ pszPath, APIRET *prc);

@@ -48,16 +48,21 @@ static void EnableIfDiffers(HWND hwndDlg, ULONG id, BOOL fEnable)
         WinEnableWindow(hwnd, fEnable);
 }
 
+// A drive alone ("D:") is its root: "D:" and a name give "D:\name", never
+// the drive-relative "D:name".
+void JoinInstallPath(PSZ pszOut, size_t cbOut, PCSZ pszDir, PCSZ pszName)
+{
+    size_t cch = pszDir ? strlen(pszDir) : 0;
+    if (cch == 0)
+        snprintf(pszOut, cbOut, "%s", pszName);
+    else
+        snprintf(pszOut, cbOut, pszDir[cch - 1] == '\\' ? "%s%s" : "%s\\%s", pszDir, pszName);
+}
+
 BOOL FileExists(PCSZ pszDir, PCSZ pszName)
 {
     CHAR szPath[INSTALL_PATH_MAX + 40];
-    if (pszDir && *pszDir) {
-        size_t cch = strlen(pszDir);
-        BOOL fSep = pszDir[cch - 1] == '\\' || (cch == 2 && pszDir[1] == ':');
-        snprintf(szPath, sizeof(szPath), fSep ? "%s%s" : "%s\\%s", pszDir, pszName);
-    } else {
-        snprintf(szPath, sizeof(szPath), "%s", pszName);
-    }
+    JoinInstallPath(szPath, sizeof(szPath), pszDir, pszName);
     HFILE hf;
     ULONG ulAction;
     DosError(FERR_DISABLEHARDERR);
@@ -72,8 +77,9 @@ BOOL FileExists(PCSZ pszDir, PCSZ pszName)
 BOOL DirExists(PCSZ pszPath, APIRET *prc)
 {
     ULONG ulDrive = 0, ulMap = 0, ulPathDrive = 0;
-    CHAR szCurDir[101];
-    CHAR szSaved[102];
+    // Room for the longest current directory a path can have.
+    CHAR szCurDir[CCHMAXPATH];
+    CHAR szSaved[CCHMAXPATH + 1];
     CHAR szDir[INSTALL_PATH_MAX];
     ULONG cb = sizeof(szCurDir) - 1;
     APIRET rc = DosQueryCurrentDisk(&ulDrive, &ulMap);
@@ -163,8 +169,9 @@ void DisableInstallButtons(HWND hwndDlg)
 // The source search: the current directory, then A:, then B:.
 static void FindSource(void)
 {
+    // "X:\" and the longest current directory a path can have.
     CHAR szCurrent[INSTALL_PATH_MAX];
-    CHAR szDir[INSTALL_PATH_MAX - 4];
+    CHAR szDir[INSTALL_PATH_MAX - 3];
     ULONG ulDrive = 3, ulMap = 0, cb = sizeof(szDir);
     DosQueryCurrentDisk(&ulDrive, &ulMap);
     if (DosQueryCurrentDir(0, (PBYTE)szDir, &cb) != NO_ERROR)
@@ -294,6 +301,9 @@ MRESULT EXPENTRY InstallDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_INITDLG:
         hwndInstallDlg = hwnd;
+        // The folders may be as long as the buffers that read them hold.
+        for (ULONG id : {IDC_SOURCEDIR, IDC_TARGETDIR, IDC_DRIVERDIR})
+            WinSendDlgItemMsg(hwnd, id, EM_SETTEXTLIMIT, MPFROMSHORT(INSTALL_PATH_MAX - 1), MPVOID);
         SetCheck(hwnd, IDC_INSTALLPROGRAM, fInstallProgram);
         SetCheck(hwnd, IDC_CREATEICON, TRUE);
         SetCheck(hwnd, IDC_MODIFYCONFIG, TRUE);

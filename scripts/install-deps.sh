@@ -15,6 +15,7 @@ PKGS=(
   fonts-urw-base35 fonts-dejavu-core
   attr file poppler-utils netpbm libvips-tools
   xvfb openbox xdotool
+  desktop-file-utils libglib2.0-bin
 )
 
 missing=()

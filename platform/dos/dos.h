@@ -467,7 +467,9 @@ bool SamePath(const char *pszA, const char *pszB);
 // Puts the complete file pszNew in place of pszTarget in one step: the
 // target (or, when it is a symbolic link, the file the link names) is
 // replaced, and a reader sees either the old or the new contents.  Both
-// names must be on one drive.
+// names must be on one drive.  A target the caller may not write (or a
+// read-only one) gives ERROR_ACCESS_DENIED and stays; the new file takes
+// the target's permissions, owner and extended attributes.
 APIRET ReplaceFile(const char *pszNew, const char *pszTarget);
 
 }  // namespace dos

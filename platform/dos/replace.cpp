@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace dos {
@@ -48,8 +49,33 @@ APIRET ReplaceFile(const char *pszNew, const char *pszTarget)
             return ApiretFromErrno(errno);
         target = real;
     }
-    if (to.exists && ::stat(target.c_str(), &st) == 0 && FileIsOpen(st.st_dev, st.st_ino))
-        return ERROR_SHARING_VIOLATION;
+    if (to.exists && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Refuse what opening the target for writing would refuse: a
+        // read-only file stays read-only even for a privileged user.
+        if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+            return ERROR_ACCESS_DENIED;
+        if (FileIsOpen(st.st_dev, st.st_ino))
+            return ERROR_SHARING_VIOLATION;
+        // The new file takes the old one's permissions, owner (where this
+        // process may give it) and extended attributes.
+        int fdNew = ::open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fdNew < 0)
+            return ApiretFromErrno(errno);
+        APIRET rc = NO_ERROR;
+        if (::fchmod(fdNew, st.st_mode & 07777) != 0)
+            rc = ApiretFromErrno(errno);
+        if (!rc && ::geteuid() == 0 && ::fchown(fdNew, st.st_uid, st.st_gid) != 0)
+            rc = ApiretFromErrno(errno);
+        int fdOld = rc ? -1 : ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fdOld >= 0) {
+            bool hadEas = false;
+            CopyEas(fdOld, fdNew, &hadEas);  // a file system without EAs had none to keep
+            ::close(fdOld);
+        }
+        ::close(fdNew);
+        if (rc)
+            return rc;
+    }
     if (::rename(from.host.c_str(), target.c_str()) != 0)
         return ApiretFromErrno(errno);
     return NO_ERROR;

@@ -541,9 +541,12 @@ void UserListSelect(HWND hwnd, int index, bool enter) {
     ListSelect(hwnd, index, true, true, enter);
 }
 
-void UserEntryText(HWND hwnd, const std::string &text) {
+// The text limit bounds what the user types; text the program sets reaches
+// the field whole, and the user may then edit all of it.
+static void SetEntryText(HWND hwnd, const std::string &text, bool byUser) {
     bool changed = WithWindow(hwnd, [&](Window *w) {
-        std::string t = text.substr(0, std::max<LONG>(w->textLimit, 0));
+        size_t limit = std::max<size_t>((size_t)std::max<LONG>(w->textLimit, 0), w->text.size());
+        std::string t = byUser ? text.substr(0, limit) : text;
         bool c = t != w->text;
         w->text = t;
         if (c) w->changed = true;
@@ -552,6 +555,9 @@ void UserEntryText(HWND hwnd, const std::string &text) {
     view::Sync(hwnd);
     if (changed) Notify(Get(hwnd), EN_CHANGE, MPFROMHWND(hwnd));
 }
+
+void UserEntryText(HWND hwnd, const std::string &text) { SetEntryText(hwnd, text, true); }
+void ProgramEntryText(HWND hwnd, const std::string &text) { SetEntryText(hwnd, text, false); }
 
 void UserScroll(HWND hwnd, USHORT code, SHORT pos) {
     HWND owner;

@@ -156,6 +156,15 @@ bool HelpForWindow(HWND hwnd, USHORT idControl) {
     return false;
 }
 
+// A help button keeps the focus off itself (BS_NOPOINTERFOCUS): the help it
+// asks for is that of the window with the focus, as F1 there would give.
+bool HelpForMessage(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    USHORT id = SHORT1FROMMP(mp1);
+    if (SHORT1FROMMP(mp2) == CMDSRC_PUSHBUTTON)
+        if (Window *f = Get(view::FocusIn(hwnd))) id = f->id;
+    return HelpForWindow(hwnd, id);
+}
+
 }  // namespace pm
 
 using namespace pm;

@@ -271,7 +271,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (client) return WinSendMsg(client, msg, mp1, mp2);
         return 0;
     case WM_HELP: {
-        if (HelpForWindow(hwnd, SHORT1FROMMP(mp1))) return 0;
+        if (HelpForMessage(hwnd, mp1, mp2)) return 0;
         // A client's unhandled help comes back up here: it must not go down
         // to the client again.
         static thread_local HWND routing = 0;

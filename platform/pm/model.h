@@ -133,6 +133,7 @@ void UserSpinArrow(HWND hwnd, int dir);
 void UserSlider(HWND hwnd, int pos, bool tracking);
 void UserListSelect(HWND hwnd, int index, bool enter);
 void UserEntryText(HWND hwnd, const std::string &text);
+void ProgramEntryText(HWND hwnd, const std::string &text);  // WinSetWindowText: not cut to the limit
 void UserMenu(HWND hwndMenu, USHORT id);
 void UserScroll(HWND hwnd, USHORT code, SHORT pos);
 void LayoutFrame(HWND hwndFrame);
@@ -153,6 +154,7 @@ HWND BuildMenu(HWND hwndParent, HWND hwndOwner, const PMRES_MENUITEM *items, ULO
 
 // ---- help ----
 bool HelpForWindow(HWND hwnd, USHORT idControl);  // F1 / WM_HELP; true when shown
+bool HelpForMessage(HWND hwnd, MPARAM mp1, MPARAM mp2);  // WM_HELP as sent: a help button's is for the focus
 
 // helpers
 std::string FontOf(HWND hwnd);      // PP_FONTNAMESIZE, inherited; "8.Helv" by default

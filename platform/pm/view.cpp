@@ -454,6 +454,8 @@ QWidget *MakeInner(Window *w, PmWidget *host) {
         if (prim == BS_CHECKBOX || prim == BS_AUTOCHECKBOX || prim == BS_3STATE || prim == BS_AUTO3STATE) b = new QCheckBox(host);
         else if (prim == BS_RADIOBUTTON || prim == BS_AUTORADIOBUTTON) { auto *r = new QRadioButton(host); r->setAutoExclusive(false); b = r; }
         else b = new QPushButton(host);
+        // Clicking such a button (a help button) leaves the focus where it was.
+        if (w->style & BS_NOPOINTERFOCUS) b->setFocusPolicy(Qt::TabFocus);
         QObject::connect(b, &QAbstractButton::clicked, [h] { UserClick(h); });
         return b;
     }
@@ -698,7 +700,8 @@ void Sync(HWND hwnd) {
             if (auto *cb = qobject_cast<QCheckBox *>(in)) cb->setTristate((w->style & BS_PRIMARYSTYLES) >= BS_3STATE), cb->setCheckState(w->check == 2 ? Qt::PartiallyChecked : w->check ? Qt::Checked : Qt::Unchecked);
             if (auto *pb = qobject_cast<QPushButton *>(in)) { pb->setDefault((w->style & BS_DEFAULT) != 0); pb->setDown(w->hilite); }
         } else if (auto *e = qobject_cast<QLineEdit *>(in)) {
-            e->setMaxLength(std::max<LONG>(w->textLimit, 1));
+            // A longer text that the program set stays whole in the widget.
+            e->setMaxLength((int)std::max<size_t>((size_t)std::max<LONG>(w->textLimit, 1), w->text.size()));
             if (e->text().toStdString() != w->text) e->setText(QString::fromStdString(w->text));
             e->setReadOnly((w->style & ES_READONLY) != 0);
             e->setAlignment((w->style & ES_RIGHT) ? Qt::AlignRight : (w->style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -812,6 +815,13 @@ void PaintNow(HWND hwnd) {
 
 void Focus(HWND hwnd) {
     if (PmWidget *pw = WidgetOf(hwnd)) (pw->inner ? pw->inner : pw)->setFocus();
+}
+
+HWND FocusIn(HWND hwnd) {
+    PmWidget *pw = WidgetOf(hwnd);
+    QWidget *f = pw ? pw->window()->focusWidget() : nullptr;
+    PmWidget *target = f ? KeyTarget(f) : nullptr;
+    return target ? target->hwnd : 0;
 }
 
 void DialogUnits(const std::string &font, int *cxChar, int *cyChar) {

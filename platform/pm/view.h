@@ -23,6 +23,7 @@ void SyncTree(HWND hwnd);   // the window and all its children
 void Invalidate(HWND hwnd);
 void PaintNow(HWND hwnd);
 void Focus(HWND hwnd);
+HWND FocusIn(HWND hwnd);  // the window with the keyboard focus in hwnd's top-level window, 0 for none
 void DialogUnits(const std::string &font, int *cxChar, int *cyChar);
 LONG ScreenCx();
 LONG ScreenCy();

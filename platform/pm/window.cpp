@@ -480,7 +480,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
         if (HWND tb = WinWindowFromID(hwnd, FID_TITLEBAR)) WinSetWindowText(tb, pszText);
     }
     if (k == Kind::Entry || k == Kind::Spin) {
-        if (k == Kind::Entry) UserEntryText(hwnd, pszText ? pszText : "");
+        if (k == Kind::Entry) ProgramEntryText(hwnd, pszText ? pszText : "");
         else {
             std::string s = pszText ? pszText : "";
             {
@@ -752,7 +752,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // Unhandled notifications travel up to the owner, as in PM.
         Window *w = Get(hwnd);
         HWND owner = w ? w->owner : 0;
-        if (msg == WM_HELP && w && HelpForWindow(hwnd, SHORT1FROMMP(mp1))) return 0;
+        if (msg == WM_HELP && w && HelpForMessage(hwnd, mp1, mp2)) return 0;
         if (owner && owner != HWND_DESKTOP && Get(owner) && msg != WM_COMMAND) return WinSendMsg(owner, msg, mp1, mp2);
         return 0;
     }

@@ -39,25 +39,32 @@ std::string EntryName(const std::string &title)
     return name + ".desktop";
 }
 
+// "KEY=value;KEY=value;": a '^' takes the character after it as it is, so
+// that a value may hold a ';' ("^;") or a '^' ("^^").
 std::map<std::string, std::string> ParseSetup(const char *setup)
 {
     std::map<std::string, std::string> keys;
-    std::string s = setup ? setup : "";
-    size_t start = 0;
-    while (start < s.size()) {
-        size_t end = s.find(';', start);
-        if (end == std::string::npos)
-            end = s.size();
-        std::string item = s.substr(start, end - start);
-        size_t eq = item.find('=');
-        if (eq != std::string::npos) {
-            std::string key = item.substr(0, eq);
-            for (char &c : key)
-                c = (char)std::toupper((unsigned char)c);
-            keys[key] = item.substr(eq + 1);
+    std::string item;
+    auto take = [&keys](const std::string &one) {
+        size_t eq = one.find('=');
+        if (eq == std::string::npos)
+            return;
+        std::string key = one.substr(0, eq);
+        for (char &c : key)
+            c = (char)std::toupper((unsigned char)c);
+        keys[key] = one.substr(eq + 1);
+    };
+    for (const char *p = setup ? setup : ""; *p; ++p) {
+        if (*p == '^' && p[1]) {
+            item += *++p;
+        } else if (*p == ';') {
+            take(item);
+            item.clear();
+        } else {
+            item += *p;
         }
-        start = end + 1;
     }
+    take(item);
     return keys;
 }
 
@@ -75,20 +82,31 @@ bool EntryValue(const std::string &in, std::string *out)
     return true;
 }
 
-// The program as one quoted argument of Exec, so that no character of the
-// path is read as a field code, a second argument or shell syntax.
-bool ExecValue(const std::string &path, std::string *out)
+// One quoted argument of Exec, so that no character of the path is read as
+// a field code, a second argument or shell syntax.
+std::string ExecArgument(const std::string &arg)
 {
     std::string quoted = "\"";
-    for (char c : path) {
+    for (char c : arg) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
         if (c == '%')
             quoted += '%';
         quoted += c;
     }
-    quoted += '"';
-    return EntryValue(quoted, out);
+    return quoted + '"';
+}
+
+// Exec for the program.  GLib's launcher looks for the program under the
+// name as written, before "%%" becomes "%", and so refuses a program whose
+// path holds a '%': such a program is started by the shell, which gets
+// the path as its argument once the launcher has expanded it.
+bool ExecValue(const std::string &path, std::string *out)
+{
+    std::string exec = ExecArgument(path);
+    if (path.find('%') != std::string::npos)
+        exec = "/bin/sh -c " + ExecArgument("exec \"$0\"") + " " + exec;
+    return EntryValue(exec, out);
 }
 
 }  // namespace
@@ -116,6 +134,10 @@ HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, P
     APIRET rc;
     std::string program = dos::HostPathOf(exe->second.c_str(), &rc);
     if (rc || program.empty())
+        return 0;
+    // A folder (an EXENAME cut short) is no program.
+    std::error_code ecProgram;
+    if (fs::exists(program, ecProgram) && !fs::is_regular_file(program, ecProgram))
         return 0;
     fs::path programPath(program);
     std::string folder = programPath.parent_path().string();

@@ -14,8 +14,10 @@ typedef ULONG HOBJECT;
 #define CO_REPLACEIFEXISTS 1
 #define CO_UPDATEIFEXISTS 2
 
-// The setup string is "KEY=value;KEY=value;"; EXENAME (the program, an OS/2
-// path) is the one key a program object needs.  Returns 0 on failure.
+// The setup string is "KEY=value;KEY=value;", where "^;" stands for a ';'
+// and "^^" for a '^' of a value; EXENAME (the program, an OS/2 path) is the
+// one key a program object needs.  Returns 0 on failure, also when EXENAME
+// names a folder.
 HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags);
 
 namespace shell {

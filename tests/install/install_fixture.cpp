@@ -1,6 +1,7 @@
 #include "install_fixture.h"
 
 #include "dos/dos_test.h"
+#include "install/install.h"
 #include "host/host.h"
 #include "pm/pm.h"
 #include "pm/pm_test.h"
@@ -41,7 +42,8 @@ ScratchDrives::ScratchDrives(const std::string &letters)
         drives[c] = root + "/" + std::string(1, c);
         fs::create_directories(drives[c]);
     }
-    dos::test::SetDriveMap(drives, letters[0]);
+    current = letters[0];
+    dos::test::SetDriveMap(drives, current);
     setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
 }
 
@@ -80,6 +82,11 @@ bool ScratchDrives::Exists(char drive, const std::string &rel) const
     return fs::exists(Host(drive, rel));
 }
 
+void ScratchDrives::SetCurrentDir(const std::string &os2Dir) const
+{
+    dos::test::SetDriveMap(drives, current, os2Dir);
+}
+
 Boxes::Boxes()
 {
     pActive = this;
@@ -105,4 +112,76 @@ std::vector<std::string> Boxes::Titles() const
     for (const Box &b : shown)
         t.push_back(b.title);
     return t;
+}
+
+const std::string kConfig = "PROTSHELL=C:\\OS2\\PMSHELL.EXE\r\nSET PATH=C:\\OS2;C:\\OS2\\SYSTEM\r\nSET HELP=C:\\OS2\\HELP;\r\n\x1a";
+const std::vector<std::string> kKit = {"Quillmar.EXE", "Quillmar.HLP", "Quillmar.ICO", "LEAD52.DLL", "SCANHP1D.SYS",
+                                       "SCANOS2D.SYS", "SCANJET.SYS"};
+
+void InstallerTest::SetUp()
+{
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "CLIENT", InstallerClientWndProc, 0, 0);
+}
+
+void InstallerTest::TearDown()
+{
+    if (hwndInstallFrame)
+        WinDestroyWindow(hwndInstallFrame);
+    hwndInstallFrame = hwndInstallClient = hwndInstallDlg = NULLHANDLE;
+    dos::test::ClearInjectedFailures();
+    WinDestroyMsgQueue(hmq);
+}
+
+void InstallerTest::LayOut(const ScratchDrives &d, const std::vector<std::string> &files, char kit)
+{
+    for (const std::string &f : files)
+        d.Write(kit, f, "bytes of " + f);
+    d.Write('C', "CONFIG.SYS", kConfig);
+    fs::create_directories(d.Host('C', "OS2/BOOT"));
+}
+
+void InstallerTest::Open()
+{
+    ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION |
+               FCF_TASKLIST | FCF_ICON;
+    strcpy(szInstallTitle, "Quillmar/2 Installation");
+    hwndInstallFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "CLIENT", szInstallTitle, 0, NULLHANDLE,
+                                          FRAME_INSTALLER, &hwndInstallClient);
+    ASSERT_TRUE(hwndInstallFrame);
+    fInstallProgram = fInstallDriver = fModifyConfig = fCreateIcon = FALSE;
+    OpenInstallDlg(hwndInstallClient);
+    ASSERT_TRUE(hwndInstallDlg);
+}
+
+BOOL InstallerTest::Checked(ULONG id)
+{
+    return SHORT1FROMMR(WinSendDlgItemMsg(hwndInstallDlg, id, BM_QUERYCHECK, 0, 0)) != 0;
+}
+
+BOOL InstallerTest::Enabled(ULONG id) { return WinIsWindowEnabled(WinWindowFromID(hwndInstallDlg, id)); }
+
+void InstallerTest::Click(ULONG id) { WinSendDlgItemMsg(hwndInstallDlg, id, BM_CLICK, 0, 0); }
+
+std::string InstallerTest::Text(ULONG id)
+{
+    CHAR sz[1024];
+    WinQueryDlgItemText(hwndInstallDlg, id, sizeof(sz), sz);
+    return sz;
+}
+
+void InstallerTest::SetText(ULONG id, const char *psz) { WinSetDlgItemText(hwndInstallDlg, id, psz); }
+
+void InstallerTest::Install()
+{
+    WinSendMsg(hwndInstallDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+}
+
+size_t InstallerTest::Count(const std::string &s, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+        ++n;
+    return n;
 }

@@ -17,69 +17,6 @@
 
 namespace {
 
-const std::string kConfig = "PROTSHELL=C:\\OS2\\PMSHELL.EXE\r\nSET PATH=C:\\OS2;C:\\OS2\\SYSTEM\r\nSET HELP=C:\\OS2\\HELP;\r\n\x1a";
-
-class InstallerTest : public ::testing::Test {
-public:
-    void SetUp() override
-    {
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
-        WinRegisterClass(hab, "CLIENT", InstallerClientWndProc, 0, 0);
-    }
-    void TearDown() override
-    {
-        if (hwndInstallFrame)
-            WinDestroyWindow(hwndInstallFrame);
-        hwndInstallFrame = hwndInstallClient = hwndInstallDlg = NULLHANDLE;
-        WinDestroyMsgQueue(hmq);
-    }
-    // The kit on D: (the current drive) unless told, the OS/2 drive C: with CONFIG.SYS.
-    void LayOut(const ScratchDrives &d, const std::vector<std::string> &files, char kit = 'D')
-    {
-        for (const std::string &f : files)
-            d.Write(kit, f, "bytes of " + f);
-        d.Write('C', "CONFIG.SYS", kConfig);
-        std::filesystem::create_directories(d.Host('C', "OS2/BOOT"));
-    }
-    void Open()
-    {
-        ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION |
-                   FCF_TASKLIST | FCF_ICON;
-        strcpy(szInstallTitle, "Quillmar/2 Installation");
-        hwndInstallFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "CLIENT", szInstallTitle, 0, NULLHANDLE,
-                                              FRAME_INSTALLER, &hwndInstallClient);
-        ASSERT_TRUE(hwndInstallFrame);
-        fInstallProgram = fInstallDriver = fModifyConfig = fCreateIcon = FALSE;
-        OpenInstallDlg(hwndInstallClient);
-        ASSERT_TRUE(hwndInstallDlg);
-    }
-    BOOL Checked(ULONG id) { return SHORT1FROMMR(WinSendDlgItemMsg(hwndInstallDlg, id, BM_QUERYCHECK, 0, 0)) != 0; }
-    BOOL Enabled(ULONG id) { return WinIsWindowEnabled(WinWindowFromID(hwndInstallDlg, id)); }
-    void Click(ULONG id) { WinSendDlgItemMsg(hwndInstallDlg, id, BM_CLICK, 0, 0); }
-    std::string Text(ULONG id)
-    {
-        CHAR sz[300];
-        WinQueryDlgItemText(hwndInstallDlg, id, sizeof(sz), sz);
-        return sz;
-    }
-    void SetText(ULONG id, const char *psz) { WinSetDlgItemText(hwndInstallDlg, id, psz); }
-    void Install() { WinSendMsg(hwndInstallDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); }
-    static size_t Count(const std::string &s, const std::string &what)
-    {
-        size_t n = 0;
-        for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
-            ++n;
-        return n;
-    }
-
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
-};
-
-const std::vector<std::string> kKit = {"Quillmar.EXE", "Quillmar.HLP", "Quillmar.ICO", "LEAD52.DLL", "SCANHP1D.SYS",
-                                       "SCANOS2D.SYS", "SCANJET.SYS"};
-
 TEST_F(InstallerTest, OpensWithTheSourceFoundAndTheDefaultsShown)
 {
     ScratchDrives d("DC");
@@ -178,7 +115,9 @@ TEST_F(InstallerTest, AFullInstallCopiesEditsConfigSysAndMakesTheDesktopEntry)
     EXPECT_NE(text.find("Icon=" + folder + "/Quillmar.ICO\n"), std::string::npos) << text;
 }
 
-TEST_F(InstallerTest, ASecondInstallLeavesOneDriverLineAndTheOriginalBackup)
+// Between the installs the user adds a driver line of his own and, with an
+// editor of another system, a line after the final Ctrl-Z.
+TEST_F(InstallerTest, ASecondInstallLeavesOneDriverLineAndBacksUpWhatItChanges)
 {
     ScratchDrives d("DC");
     LayOut(d, kKit);
@@ -186,6 +125,12 @@ TEST_F(InstallerTest, ASecondInstallLeavesOneDriverLineAndTheOriginalBackup)
     Boxes boxes;
     boxes.answers["WARNING"] = MBID_YES;
     Install();
+    EXPECT_EQ(d.Read('C', "CONFIG.QM$"), kConfig);
+    std::string edited = d.Read('C', "CONFIG.SYS");
+    edited.insert(edited.find("\r\n") + 2, "DEVICE=C:\\MINE\\SJII.SYS /MYOPTS\r\n");
+    edited += "SET MYSCANS=C:\\SCANS\n";
+    d.Write('C', "CONFIG.SYS", edited);
+
     WinEnableControl(hwndInstallDlg, DID_OK, TRUE);
     WinSendDlgItemMsg(hwndInstallDlg, IDC_DRIVERLIST, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
     Install();
@@ -193,13 +138,15 @@ TEST_F(InstallerTest, ASecondInstallLeavesOneDriverLineAndTheOriginalBackup)
     EXPECT_EQ(boxes.shown[1].text, "Program directory C:\\Quillmar already exists.  Overwrite files?");
     const std::string config = d.Read('C', "CONFIG.SYS");
     EXPECT_EQ(Count(config, "REM --- Quillmar"), 1u);
-    EXPECT_EQ(Count(config, "DEVICE="), 1u);
+    EXPECT_EQ(Count(config, "DEVICE="), 1u);  // the old driver lines go, the user's SJII.SYS among them
     EXPECT_EQ(Count(config, "C:\\Quillmar;"), 2u);  // PATH and HELP, once each
-    EXPECT_NE(config.find("\r\nSET HELP=C:\\OS2\\HELP;C:\\Quillmar;\r\n\r\nREM --- Quillmar/2 ScanJet driver\r\n"
-                          "DEVICE=C:\\OS2\\BOOT\\SCANJET.SYS\r\n\x1a"),
+    EXPECT_NE(config.find("\r\nSET HELP=C:\\OS2\\HELP;C:\\Quillmar;\r\nSET MYSCANS=C:\\SCANS\r\n\r\n"
+                          "REM --- Quillmar/2 ScanJet driver\r\nDEVICE=C:\\OS2\\BOOT\\SCANJET.SYS\r\n\x1a"),
               std::string::npos)
         << config;
-    EXPECT_EQ(d.Read('C', "CONFIG.QM$"), kConfig);
+    EXPECT_EQ(Count(config, "\x1a"), 1u);
+    // What this install changed, byte for byte, the user's lines with it.
+    EXPECT_EQ(d.Read('C', "CONFIG.QM$"), edited);
 }
 
 TEST_F(InstallerTest, ResultsAndTheirBoxes)
