@@ -4,6 +4,8 @@
 #include "viewer_fixture.h"
 
 #include "dlg_fixture.h"
+#include "copier/scan.h"
+#include "copier/workermsg.h"
 #include "outside_reader.h"
 #include "pixels.h"
 #include "viewer/imagecmds.h"
@@ -121,6 +123,29 @@ TEST_F(ViewerLookTest, MainDialogOpenWhileTheViewerIsOpenLoadsTheChosenFile)
         EXPECT_EQ(s.At(c.cx / 2, c.cy / 2), c.rgb);
         EXPECT_EQ(s.At(c.cx + 10, c.cy / 2), kWhite);
     }
+}
+
+// A colour scan for the viewer is saved to a file that the viewer then
+// loads: it is loaded in place of the file shown, whatever page that was on.
+TEST_F(ViewerLookTest, AScanSavedForTheViewerReplacesTheFileShown)
+{
+    SavePages("FIRST.TIF", {400, 420});
+    OpenFromMainDialog("FIRST.TIF");
+    PmChooseMenuItem(hwndView, CMD_PAGENEXT);
+    PmPumpMessages();
+    ASSERT_EQ(docImage.bmp.lWidth, 420);
+    IMGBITMAP bmp;
+    MakeImage(&bmp, 250, 180);
+    ASSERT_EQ(L_SaveBitmap("Quill001.TMP", &bmp, LFMT_OS2_2, 24, 0), LSUCCESS);
+    L_FreeBitmap(&bmp);
+    snprintf(szSelectedFile, sizeof(szSelectedFile), "%s", "Quill001.TMP");
+    fScanInFile = 1;
+    HandleScanDone(hwndMain, 1, SD_VIEW);
+    PmPumpMessages();
+    fScanInFile = 0;
+    EXPECT_EQ(docImage.bmp.lWidth, 250);
+    EXPECT_EQ(docImage.bmp.lHeight, 180);
+    EXPECT_NE(Title().find("Page 1 of 1"), std::string::npos) << Title();
 }
 
 // An empty viewer, after Clear Image and when opened again after an image,
