@@ -99,6 +99,9 @@ ULONG SelectFile(HWND hwndOwner, USHORT usPurpose, PSZ pszOut)
             snprintf(pszOut, CCHMAXPATH, "%s", fild.szFullFile);
     } else {
         snprintf(szSelectedFile, sizeof(szSelectedFile), "%s", fild.szFullFile);
+        // A new file to view starts at its first page: the viewer counts
+        // its pages again instead of paging on in the file it shows.
+        usViewerPage = 0;
     }
     // The viewer can ask for a file while a job runs: that job keeps its
     // stop request and its busy controls.

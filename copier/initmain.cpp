@@ -50,7 +50,10 @@ static void ShowWelcomeOnce(void)
     // The saved defaults are what Reset brings back and OK All Jobs may
     // write again: the welcome has been shown for them too.
     settingsSaved.fFirstRun = 0;
-    SaveSettings(HWND_DESKTOP, &settingsLive);
+    // A file the user chose to keep at start-up is not written over here;
+    // the welcome then comes again at the next start.
+    if (!fSettingsFileKept)
+        SaveSettings(HWND_DESKTOP, &settingsLive);
 }
 
 static void LoadMainMenu(HWND hwnd)

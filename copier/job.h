@@ -177,6 +177,8 @@ void CloseMiniStopDlg(void);
 // over, and whether its image is a screen capture.
 extern HWND hwndView;
 extern ULONG fViewerOpen;
+// The page of the file it shows; 0 makes its next load a new file's first.
+extern USHORT usViewerPage;
 ULONG OpenViewer(void);
 void CloseViewer(void);
 void OpenScanInViewer(IMGBITMAP *pBitmap);

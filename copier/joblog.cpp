@@ -176,9 +176,16 @@ ULONG AppendLogLine(PCSZ pszLogFile, const DATETIME *pdt, PCSZ pszKind, USHORT u
     }
     CHAR szLine[LOGLINE_MAX];
     FormatLogLine(szLine, sizeof(szLine) - 2, usJob, pdt, pszKind, usPages, pszNote);
+    // A last line without its line end (edited by hand, or cut short) is
+    // ended first, so that the new line stands on a line of its own.
+    BOOL fEndLast = FALSE;
+    if (fseek(pf, -1, SEEK_END) == 0) {
+        int ch = getc(pf);
+        fEndLast = ch != EOF && !IsLineEnd(ch);
+    }
     // The file keeps the text-mode line end of the system it came from.
     fseek(pf, 0, SEEK_END);
-    BOOL fFailed = fprintf(pf, "%s\r\n", szLine) < 0 || fflush(pf) != 0;
+    BOOL fFailed = fprintf(pf, "%s%s\r\n", fEndLast ? "\r\n" : "", szLine) < 0 || fflush(pf) != 0;
     if (fclose(pf) != 0)
         fFailed = TRUE;
     if (pusJob)

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 HWND hwndLogList;
@@ -226,19 +228,111 @@ void RunLogNoteDlg(HWND hwndOwner)
 
 namespace {
 
-// The file lines behind a View Log list, kept with the dialog: a line
-// that still shows what it was filled with is written back byte for
-// byte, its own line end included.
+// What a list line shows of a file line: its display form taken from the
+// line's first characters.  A line longer than that is listed cut; its
+// bytes stay in the file, and the rewrite copies them from there.
+const size_t cchShownMax = 256;
+// The lines a list box holds: a longer log lists its newest lines.
+const size_t cListMax = 32767;
+
+// A file line behind a list line: its length, a checksum of its bytes and
+// where its note starts, so that the rewrite finds it again in the file
+// without the View Log dialog holding it; its line end; the list text it
+// was filled with; and the note an edit gave it.
 struct LOGLISTLINE {
-    std::string line;   // without its end
+    uint64_t cbLine;    // without its end
+    uint64_t ulSum;     // FNV-1a of those bytes
+    uint64_t offNote;   // after its fifth comma; NO_NOTE when it has none
     std::string end;    // CR LF, LF, CR, or nothing at the end of the file
     std::string shown;  // the list text it was filled with
+    BOOL fDisplay;      // shown in the display form
+    BOOL fEdited;
+    std::string note;   // the edited note, in place of everything after offNote
 };
-using LOGLISTLINES = std::vector<LOGLISTLINE>;
+const uint64_t NO_NOTE = ~uint64_t(0);
 
-LOGLISTLINES *ListLinesOf(HWND hwndDlg)
+// The lines of the log before the first one listed, and those listed.
+struct LOGLIST {
+    uint64_t cHead = 0;
+    std::vector<LOGLISTLINE> lines;
+};
+
+LOGLIST *ListLinesOf(HWND hwndDlg)
 {
-    return static_cast<LOGLISTLINES *>(WinQueryWindowPtr(hwndDlg, QWL_USER));
+    return static_cast<LOGLIST *>(WinQueryWindowPtr(hwndDlg, QWL_USER));
+}
+
+// The rewrite's output, written in large pieces.
+struct LOGWRITER {
+    HFILE hf;
+    std::string buffer;
+    bool fOk = true;
+    void Put(const char *pch, size_t cch)
+    {
+        buffer.append(pch, cch);
+        if (buffer.size() >= 65536)
+            Flush();
+    }
+    void Put(const std::string &text) { Put(text.data(), text.size()); }
+    void Flush()
+    {
+        ULONG cbDone = 0;
+        if (fOk && !buffer.empty())
+            fOk = DosWrite(hf, buffer.data(), (ULONG)buffer.size(), &cbDone) == NO_ERROR && cbDone == buffer.size();
+        buffer.clear();
+    }
+};
+
+// One line as ReadLogLine reads it, a character at a time: its first
+// cchKeep characters, its length, checksum and note start, and its end.
+// With a writer, its first cbCopy bytes go there as they are read.  FALSE
+// at the end of the file.
+struct LOGSCAN {
+    std::string head;
+    uint64_t cbLine, ulSum, offNote;
+    std::string end;
+};
+
+BOOL ScanLogLine(FILE *pf, size_t cchKeep, LOGSCAN *p, LOGWRITER *pw = nullptr, uint64_t cbCopy = 0)
+{
+    p->head.clear();
+    p->end.clear();
+    p->cbLine = 0;
+    p->ulSum = 1469598103934665603ULL;
+    p->offNote = NO_NOTE;
+    int ch = getc(pf);
+    if (ch == EOF)
+        return FALSE;
+    char achCopy[4096];
+    size_t cchCopy = 0;
+    int cComma = 0;
+    for (; ch != EOF && ch != '\r' && ch != '\n'; ch = getc(pf)) {
+        if (p->cbLine < cchKeep)
+            p->head.push_back((char)ch);
+        if (pw && p->cbLine < cbCopy) {
+            achCopy[cchCopy++] = (char)ch;
+            if (cchCopy == sizeof(achCopy)) {
+                pw->Put(achCopy, cchCopy);
+                cchCopy = 0;
+            }
+        }
+        p->ulSum = (p->ulSum ^ (unsigned char)ch) * 1099511628211ULL;
+        p->cbLine++;
+        if (ch == ',' && ++cComma == 5)
+            p->offNote = p->cbLine;
+    }
+    if (pw && cchCopy)
+        pw->Put(achCopy, cchCopy);
+    if (ch != EOF)
+        p->end.push_back((char)ch);
+    if (ch == '\r') {
+        int chNext = getc(pf);
+        if (chNext == '\n')
+            p->end.push_back('\n');
+        else if (chNext != EOF)
+            ungetc(chNext, pf);
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -255,24 +349,38 @@ void FillLogList(HWND hwndDlg)
         return;
     }
     WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
-    LOGLISTLINES *plines = ListLinesOf(hwndDlg);
-    if (!plines) {
-        plines = new LOGLISTLINES;
-        WinSetWindowPtr(hwndDlg, QWL_USER, plines);
+    LOGLIST *plist = ListLinesOf(hwndDlg);
+    if (!plist) {
+        plist = new LOGLIST;
+        WinSetWindowPtr(hwndDlg, QWL_USER, plist);
     }
-    plines->clear();
-    std::string line, end, display;
-    SHORT iLast = LIT_NONE;
-    while (ReadLogLine(pf, &line, &end)) {
-        BOOL fTurned = LogDisplayForm(line, &display);
-        SHORT i = SHORT1FROMMR(WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(display.c_str())));
-        if (i < 0)
-            break;
-        WinSendMsg(hwndList, LM_SETITEMHANDLE, MPFROMSHORT(i), MPFROMLONG(fTurned ? LOGITEM_DISPLAY : LOGITEM_RAW));
-        plines->push_back({line, end, display});
-        iLast = i;
+    // The newest lines that the list can hold, each at a bounded cost.
+    std::deque<LOGLISTLINE> kept;
+    uint64_t cHead = 0;
+    LOGSCAN scan;
+    while (ScanLogLine(pf, cchShownMax, &scan)) {
+        LOGLISTLINE l{scan.cbLine, scan.ulSum, scan.offNote, scan.end, std::string(), FALSE, FALSE, std::string()};
+        l.fDisplay = LogDisplayForm(scan.head, &l.shown);
+        kept.push_back(std::move(l));
+        if (kept.size() > cListMax) {
+            kept.pop_front();
+            cHead++;
+        }
     }
     fclose(pf);
+    plist->cHead = cHead;
+    plist->lines.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    SHORT iLast = LIT_NONE;
+    size_t cListed = 0;
+    for (LOGLISTLINE &l : plist->lines) {
+        SHORT i = SHORT1FROMMR(WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(l.shown.c_str())));
+        if (i < 0)
+            break;
+        WinSendMsg(hwndList, LM_SETITEMHANDLE, MPFROMSHORT(i), MPFROMLONG(l.fDisplay ? LOGITEM_DISPLAY : LOGITEM_RAW));
+        iLast = i;
+        cListed++;
+    }
+    plist->lines.resize(cListed);
     if (iLast >= 0) {
         WinSendMsg(hwndList, LM_SETTOPINDEX, MPFROMSHORT(iLast), 0);
         WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(iLast), MPFROMSHORT(TRUE));
@@ -285,15 +393,15 @@ void EditLogNote(HWND hwndDlg)
     SHORT i = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
     if (i < 0)
         return;
-    LOGLISTLINES *plines = ListLinesOf(hwndDlg);
-    LOGLISTLINE *pFiled = plines && (size_t)i < plines->size() ? &(*plines)[(size_t)i] : nullptr;
+    LOGLIST *plist = ListLinesOf(hwndDlg);
+    LOGLISTLINE *pFiled = plist && (size_t)i < plist->lines.size() ? &plist->lines[(size_t)i] : nullptr;
     if (pFiled && !ListTextIs(hwndList, i, pFiled->shown))
         pFiled = nullptr;  // changed by someone else: the list text is all there is
     std::string text = pFiled ? pFiled->shown : ListText(hwndList, i);
     ULONG ulHandle = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0));
     size_t offNote = NoteStart(text, ulHandle);
-    if (offNote == std::string::npos)
-        return;  // a line without a note field
+    if (offNote == std::string::npos || (pFiled && pFiled->offNote == NO_NOTE))
+        return;  // a line without a note field, or one whose note starts past what is shown
 
     CHAR szPending[NOTE_MAX];
     memcpy(szPending, szLogNote, sizeof(szPending));
@@ -307,9 +415,9 @@ void EditLogNote(HWND hwndDlg)
         WinSendMsg(hwndList, LM_SETITEMTEXT, MPFROMSHORT(i), MPFROMP(text.c_str()));
         // The file line keeps its own bytes before the note, however long
         // the line and whatever it holds.
-        size_t offFileNote = pFiled ? FileNoteStart(pFiled->line) : std::string::npos;
-        if (offFileNote != std::string::npos) {
-            pFiled->line = pFiled->line.substr(0, offFileNote) + szLogNote;
+        if (pFiled) {
+            pFiled->fEdited = TRUE;
+            pFiled->note = szLogNote;
             pFiled->shown = text;
         }
     }
@@ -320,10 +428,63 @@ void EditLogNote(HWND hwndDlg)
 
 namespace {
 
-bool WriteText(HFILE hf, const std::string &text)
+// The file line of a list line that shows something else than it was
+// filled with.
+std::string LineOfListText(HWND hwndList, SHORT i)
 {
-    ULONG cbDone = 0;
-    return DosWrite(hf, text.data(), (ULONG)text.size(), &cbDone) == NO_ERROR && cbDone == text.size();
+    std::string line;
+    ULONG ulHandle = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0));
+    if (ulHandle == LOGITEM_DISPLAY)
+        LogFileLineOf(ListText(hwndList, i), &line);
+    else
+        line = ListText(hwndList, i);
+    return line;
+}
+
+// Writes the log anew from the old one and the list: the lines before the
+// list and after it, and every list line that still shows what it was
+// filled with, come from the file as they stand; an edited line keeps its
+// bytes before the note.  A line the list changed must still be the line it
+// was filled from, or nothing is written (FALSE).
+bool RewriteLog(FILE *pfOld, HWND hwndList, const LOGLIST *plist, LOGWRITER *pw)
+{
+    LOGSCAN scan;
+    const uint64_t cHead = plist ? plist->cHead : 0;
+    for (uint64_t n = 0; n < cHead && pw->fOk; ++n) {
+        if (!ScanLogLine(pfOld, 0, &scan, pw, NO_NOTE))
+            break;
+        pw->Put(scan.end);
+    }
+    SHORT cItems = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
+    for (SHORT i = 0; i < cItems && pw->fOk; ++i) {
+        const LOGLISTLINE *pFiled = plist && (size_t)i < plist->lines.size() ? &plist->lines[(size_t)i] : nullptr;
+        if (!pFiled) {
+            // A line of unknown origin gets the log's own CR LF; without a
+            // record of the fill it stands for the file line in its place.
+            if (!plist)
+                ScanLogLine(pfOld, 0, &scan);
+            pw->Put(LineOfListText(hwndList, i) + "\r\n");
+            continue;
+        }
+        BOOL fSame = ListTextIs(hwndList, i, pFiled->shown);
+        if (fSame && !pFiled->fEdited) {
+            if (ScanLogLine(pfOld, 0, &scan, pw, NO_NOTE))
+                pw->Put(scan.end);
+            continue;
+        }
+        BOOL fNote = fSame && pFiled->offNote != NO_NOTE;
+        if (!ScanLogLine(pfOld, 0, &scan, pw, fNote ? pFiled->offNote : 0) || scan.cbLine != pFiled->cbLine ||
+            scan.ulSum != pFiled->ulSum)
+            return false;  // the file no longer holds the line that was edited
+        pw->Put(fNote ? pFiled->note : LineOfListText(hwndList, i));
+        pw->Put(pFiled->end);
+    }
+    // Lines appended by jobs since the list was filled follow it.
+    char ach[65536];
+    size_t cb;
+    while (pw->fOk && (cb = fread(ach, 1, sizeof(ach), pfOld)) > 0)
+        pw->Put(ach, cb);
+    return !ferror(pfOld);
 }
 
 }  // namespace
@@ -336,45 +497,22 @@ BOOL SaveLogFromList(HWND hwndDlg)
     // complete new file, so a failed copy does not stop the rewrite.
     DosCopy(LOG_FILE, LOGBACKUP_FILE, DCPY_EXISTING | DCPY_FAILEAS);
 
-    SHORT cItems = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
-    if (cItems < 0)
-        cItems = 0;
-    // Lines appended by jobs since the list was filled follow it.
-    std::string tail;
-    if (FILE *pf = fopen(LOG_FILE, "rb")) {
-        std::string line, end;
-        for (LONG n = 0; ReadLogLine(pf, &line, &end); ++n)
-            if (n >= cItems)
-                tail += line + end;
-        fclose(pf);
-    }
-
+    FILE *pfOld = fopen(LOG_FILE, "rb");
     HFILE hf = 0;
     ULONG ulAction = 0;
-    if (DosOpen(LOGNEW_FILE, &hf, &ulAction, 0, FILE_NORMAL,
-                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, nullptr) != NO_ERROR) {
+    if (!pfOld || DosOpen(LOGNEW_FILE, &hf, &ulAction, 0, FILE_NORMAL,
+                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                          OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, nullptr) != NO_ERROR) {
+        if (pfOld)
+            fclose(pfOld);
         WinPostMsg(hwndMain, UM_JOBERROR, MPFROMSHORT(ERR_LOGOPEN), 0);
         return FALSE;
     }
-    bool fOk = true;
-    const LOGLISTLINES *plines = ListLinesOf(hwndDlg);
-    std::string line;
-    for (SHORT i = 0; fOk && i < cItems; ++i) {
-        const LOGLISTLINE *pFiled = plines && (size_t)i < plines->size() ? &(*plines)[(size_t)i] : nullptr;
-        ULONG ulHandle = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0));
-        if (pFiled && ListTextIs(hwndList, i, pFiled->shown))
-            line = pFiled->line;
-        else if (ulHandle == LOGITEM_DISPLAY)
-            LogFileLineOf(ListText(hwndList, i), &line);
-        else
-            line = ListText(hwndList, i);
-        // An edited line keeps the end it had; a line of unknown origin
-        // gets the log's own CR LF.
-        fOk = WriteText(hf, line + (pFiled ? pFiled->end : std::string("\r\n")));
-    }
-    if (fOk && !tail.empty())
-        fOk = WriteText(hf, tail);
+    LOGWRITER w{hf};
+    bool fOk = RewriteLog(pfOld, hwndList, ListLinesOf(hwndDlg), &w);
+    fclose(pfOld);
+    w.Flush();
+    fOk = fOk && w.fOk;
     if (DosClose(hf) != NO_ERROR)
         fOk = false;
     // DosCopy puts a whole file in place of the log or leaves it alone.

@@ -14,7 +14,7 @@
 // The image slot lives here until the viewer owns it.
 VIEWDOC docImage;
 VIEWDOC docPrint;
-ULONG fBgrOrder;
+ULONG fBgrOrder = 1;  // BGR video order is on at program start
 
 namespace {
 

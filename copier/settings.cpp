@@ -115,6 +115,7 @@ const SETTINGS settingsBuiltIn = {
 
 SETTINGS settingsSaved;
 SETTINGS settingsLive;
+BOOL fSettingsFileKept;
 
 #define SETTINGS_TEMP "Quillmar.IN$"
 
@@ -186,6 +187,7 @@ static ULONG AskCreateSettingsFile(HWND hwndOwner)
 
 int LoadSettings(HWND hwndOwner)
 {
+    fSettingsFileKept = FALSE;
     FILE *pf = fopen(SETTINGS_FILE, "rb");
     if (pf) {
         SETTINGS settingsRead;
@@ -204,12 +206,16 @@ int LoadSettings(HWND hwndOwner)
             if (SaveSettings(hwndOwner, &settingsBuiltIn))
                 ShowSettingsBox(hwndOwner, "New default settings saved to %s file.",
                                 "Quillmar/2 Default Settings", MB_OK | MB_INFORMATION);
+        } else {
+            fSettingsFileKept = TRUE;
         }
         return 0;
     }
 
-    if (AskCreateSettingsFile(hwndOwner) != MBID_YES)
+    if (AskCreateSettingsFile(hwndOwner) != MBID_YES) {
+        fSettingsFileKept = TRUE;
         return 0;
+    }
     pf = fopen(SETTINGS_FILE, "wb");
     if (!pf) {
         ShowSettingsBox(hwndOwner, "Error creating %s file.  Using defaults.", "FILE ERROR",
@@ -223,6 +229,12 @@ int LoadSettings(HWND hwndOwner)
     return 0;
 }
 
+
+static BOOL IsDirectory(PCSZ pszPath)
+{
+    FILESTATUS3 fs;
+    return DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof(fs)) == NO_ERROR && (fs.attrFile & FILE_DIRECTORY);
+}
 
 // The record is written to a temporary name first and DosCopy puts the
 // whole file in place of the old one (or leaves that alone), so a full
@@ -242,8 +254,10 @@ static BOOL WriteSettingsFile(const SETTINGS *pSettings)
     BOOL fOk = fwrite(&settingsOut, sizeof(settingsOut), 1, pf) == 1;
     fOk = (fflush(pf) == 0) && fOk;
     fOk = (fclose(pf) == 0) && fOk;
+    // DosCopy would put the record inside a directory of the settings
+    // file's name: that is no save.
     if (fOk)
-        fOk = DosCopy(SETTINGS_TEMP, SETTINGS_FILE, DCPY_EXISTING) == NO_ERROR;
+        fOk = !IsDirectory(SETTINGS_FILE) && DosCopy(SETTINGS_TEMP, SETTINGS_FILE, DCPY_EXISTING) == NO_ERROR;
     remove(SETTINGS_TEMP);
     return fOk;
 }

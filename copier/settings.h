@@ -144,6 +144,10 @@ extern const SETTINGS settingsBuiltIn;
 extern SETTINGS settingsSaved;
 extern SETTINGS settingsLive;
 
+// Set by LoadSettings when the user answered No to replacing a settings
+// file of another layout, or to creating a missing one: the file stays as
+// the user chose to keep it (or absent) until a settings dialog saves.
+extern BOOL fSettingsFileKept;
 int LoadSettings(HWND hwndOwner);
 int SaveSettings(HWND hwndOwner, const SETTINGS *pSettings);
 void ApplyJobTypeSettings(void);

@@ -216,8 +216,12 @@ void HandleScanDone(HWND hwnd, USHORT usCount, SHORT sStatus)
         OpenViewer();
         if (!fScanInFile)
             OpenScanInViewer(&bmScan);
-        else if (fViewerOpen)
+        else if (fViewerOpen) {
+            // The scan's file is a new file for the viewer, not a page of
+            // the one it shows.
+            usViewerPage = 0;
             WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(CMD_LOADFILE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        }
         break;
     case SD_ASKMORE:
         if (pjaPending)

@@ -30,6 +30,28 @@ RECTL DisplayedImage()
     return RECTL{-docImage.lScrollX, -docImage.lScrollY, cxDisplay - docImage.lScrollX, cyDisplay - docImage.lScrollY};
 }
 
+// The picture the red box was drawn over: the preview's pixels, where and
+// how large they are shown, and the client around them.  The box is not
+// part of the image; it shows only while the viewer paints that same
+// picture, and once anything else is painted there it is gone.
+struct SCANBOXVIEW {
+    ULONG hPixels;
+    RECTL rclImage;
+    RECTL rclClient;
+};
+BOOL fScanBoxShown;
+SCANBOXVIEW sbvScanBox;
+
+SCANBOXVIEW CurrentView()
+{
+    SCANBOXVIEW v;
+    memset(&v, 0, sizeof v);
+    v.hPixels = (docImage.bmp.bFlags & BMF_ALLOCATED) ? docImage.bmp.hPixels : 0;
+    v.rclImage = DisplayedImage();
+    WinQueryWindowRect(hwndViewClient, &v.rclClient);
+    return v;
+}
+
 }  // namespace
 
 void ScanAreaFromRect(const RECTL *prcl, const RECTL *prclImage, USHORT usWidth, USHORT usHeight, USHORT ausArea[4])
@@ -56,6 +78,7 @@ void TrackScanArea(HWND hwnd, MPARAM mpPosition)
     if (!WinIsRectEmpty(hab, &rclScanArea)) {
         // A click on a drawn area takes it away; the next click starts anew.
         ClearArea();
+        EraseScanArea();
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return;
     }
@@ -83,10 +106,20 @@ void TrackScanArea(HWND hwnd, MPARAM mpPosition)
     ClearArea();
 }
 
+void EraseScanArea(void)
+{
+    fScanBoxShown = FALSE;
+}
+
 void DrawScanArea(HPS hps)
 {
-    if (!fPreviewScan || WinIsRectEmpty(hab, &rclScanArea))
+    if (!fScanBoxShown)
         return;
+    SCANBOXVIEW v = CurrentView();
+    if (!fPreviewScan || WinIsRectEmpty(hab, &rclScanArea) || !v.hPixels || memcmp(&v, &sbvScanBox, sizeof v) != 0) {
+        fScanBoxShown = FALSE;
+        return;
+    }
     // The image's palette (two entries for line art) holds no red: the box
     // takes the default colour table's.
     HPAL hpalImage = GpiSelectPalette(hps, NULLHANDLE);
@@ -105,7 +138,10 @@ void DrawScanArea(HPS hps)
 
 void SetScanArea(void)
 {
-    // The box is drawn with every paint of the preview, from here on.
+    // The window draws in its paint: the box is drawn by the paint that
+    // follows, over this preview as it is shown now.
+    sbvScanBox = CurrentView();
+    fScanBoxShown = TRUE;
     WinInvalidateRect(hwndViewClient, nullptr, FALSE);
     RECTL rclImage = DisplayedImage();
     ScanAreaFromRect(&rclScanArea, &rclImage, USHORT(docImage.bmp.lWidth), USHORT(docImage.bmp.lHeight), ausScanArea);

@@ -88,6 +88,7 @@ void ViewScale(HWND hwnd, USHORT usCmd)
 
 void DisplaySetting(HWND hwnd, USHORT usCmd)
 {
+    EraseScanArea();  // the picture is painted anew
     switch (usCmd) {
     case CMD_DITHER_ORDERED:
     case CMD_DITHER_DIFFUSION:
@@ -174,6 +175,9 @@ BOOL ViewerCommand(HWND hwnd, USHORT usCmd)
             ViewScale(hwnd, usCmd);
             return TRUE;
         }
-        return ImageCommand(hwnd, usCmd);
+        if (!ImageCommand(hwnd, usCmd))
+            return FALSE;
+        EraseScanArea();  // the preview under the box has changed
+        return TRUE;
     }
 }

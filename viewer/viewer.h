@@ -137,7 +137,11 @@ extern RECTL rclScanArea;
 extern TRACKINFO tiScanArea;
 void TrackScanArea(HWND hwnd, MPARAM mpPosition);
 void SetScanArea(void);
+// Draws the red box in a paint, while the preview it was drawn on is shown
+// as it was then; anything else painted there removes it for good.
 void DrawScanArea(HPS hps);
+// The box goes at the next paint: the picture under it changes.
+void EraseScanArea(void);
 // The scan window in 1/300 inch of a rectangle drawn on a client showing a
 // W x H pel preview whole.
 void ScanAreaFromRect(const RECTL *prcl, const RECTL *prclClient, USHORT usWidth, USHORT usHeight, USHORT ausArea[4]);

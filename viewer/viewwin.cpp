@@ -322,6 +322,9 @@ void PaintViewer(HWND hwnd)
         WinEndPaint(hps);
         return;
     }
+    // An empty viewer is white all over; the image's area is white too.
+    if (!SlotHoldsImage())
+        WinFillRect(hps, &rclUpdate, CLR_WHITE);
     if (cyDisplay < rclUpdate.yTop) {
         RECTL r = {0, std::max(cyDisplay, rclUpdate.yBottom), rclUpdate.xRight, rclUpdate.yTop};
         WinFillRect(hps, &r, CLR_WHITE);

@@ -1,11 +1,14 @@
 // The job log at sizes users reach: opening the View Log dialog on a log
 // of 100,000 lines (the list fill and the first paint) and writing it back
-// unedited, and one job's append to a log of 100 MB.  Every run is checked
-// (the list holds what a list box can, the rewrite is the log byte for
-// byte, the append gives the next number) before its time counts; each
-// case runs several times and prints its min and median.
+// unedited, one job's append to a log of 100 MB, and the View Log dialog
+// on a log of one line of 200 MB, opened and written back, with the peak
+// memory of a process that does only that against one that opens an empty
+// log.  Every run is checked (the list holds what a list box can and its
+// newest lines, the rewrite is the log byte for byte, the append gives the
+// next number) before its time counts; each case runs several times and
+// prints its min and median.
 //
-//   bench_viewlog [--lines N] [--megabytes M] [--runs R]
+//   bench_viewlog [--lines N] [--megabytes M] [--bigline M] [--runs R]
 #include "copier/copier.h"
 #include "copier/joblog.h"
 #include "copier/logdlg.h"
@@ -25,6 +28,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -63,18 +69,86 @@ MRESULT EXPENTRY SinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     exit(1);
 }
 
+// A checksum of a file read in pieces, so that the checking process does
+// not hold a large log whole.
+uint64_t FileSum(const char *path, uintmax_t *pcb)
+{
+    FILE *pf = fopen(path, "rb");
+    uint64_t sum = 1469598103934665603ULL;
+    *pcb = 0;
+    if (!pf)
+        return 0;
+    char ach[65536];
+    size_t cb;
+    while ((cb = fread(ach, 1, sizeof ach, pf)) > 0) {
+        for (size_t i = 0; i < cb; ++i)
+            sum = (sum ^ (unsigned char)ach[i]) * 1099511628211ULL;
+        *pcb += cb;
+    }
+    fclose(pf);
+    return sum;
+}
+
+// The child's part of the one-line log: open the View Log dialog on the log
+// in the current folder, write it back, end.  Exit status 0 on success.
+int RunViewLogChild()
+{
+    HAB habChild = WinInitialize(0);
+    hab = habChild;
+    HMQ hmq = WinCreateMsgQueue(habChild, 0);
+    WinRegisterClass(habChild, "BenchSink", SinkProc, 0, 0);
+    hwndMain = WinCreateWindow(HWND_OBJECT, "BenchSink", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+    HWND hwndView = OpenViewLogDlg(hwndMain);
+    PmPumpMessages();
+    if (!hwndView)
+        return 2;
+    HWND hwndList = WinWindowFromID(hwndView, DID_LOGLIST);
+    LONG cItems = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
+    if (!SaveLogFromList(hwndView))
+        return 3;
+    WinDestroyWindow(hwndView);
+    WinDestroyWindow(hwndMain);
+    WinDestroyMsgQueue(hmq);
+    return cItems <= 1 ? 0 : 4;
+}
+
+// Runs this program as the child above; its peak resident size in kB.
+long PeakOfChild(const char *self, double *pSecs)
+{
+    auto t0 = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl("/proc/self/exe", self, "--view-log-child", "1", (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail("the View Log child failed");
+    *pSecs = std::chrono::duration<double>(Clock::now() - t0).count();
+    return ru.ru_maxrss;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    int cLines = 100000, cMegabytes = 100, cRuns = 5;
+    int cLines = 100000, cMegabytes = 100, cBigLine = 200, cRuns = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!strcmp(argv[i], "--lines"))
             cLines = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--megabytes"))
             cMegabytes = atoi(argv[i + 1]);
+        else if (!strcmp(argv[i], "--bigline"))
+            cBigLine = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--runs"))
             cRuns = std::max(1, atoi(argv[i + 1]));
+        else if (!strcmp(argv[i], "--view-log-child")) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            HostInit(&resQuillmar);
+            dos::test::ResetDriveState();
+            return RunViewLogChild();
+        }
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     HostInit(&resQuillmar);
@@ -125,6 +199,36 @@ int main(int argc, char **argv)
     Report(szWhat, open);
     snprintf(szWhat, sizeof(szWhat), "View Log rewrite, %d lines", cLines);
     Report(szWhat, save);
+
+    // ---- View Log on a log of one long line, in a process of its own ----
+    {
+        std::vector<double> secs;
+        std::ofstream(LOG_FILE, std::ios::binary | std::ios::trunc).flush();
+        double sEmpty = 0;
+        long kbEmpty = PeakOfChild(argv[0], &sEmpty);
+        {
+            std::ofstream out(LOG_FILE, std::ios::binary | std::ios::trunc);
+            out << "1,05-Mar-97,14:09,ScanPrint,3,";
+            std::string block(1 << 20, 'n');
+            for (int i = 0; i < cBigLine; ++i)
+                out << block;
+            out << "\r\n";
+        }
+        uintmax_t cbBefore = 0, cbAfter = 0;
+        uint64_t sumBefore = FileSum(LOG_FILE, &cbBefore);
+        long kbPeak = 0;
+        for (int r = 0; r < cRuns; ++r) {
+            double s = 0;
+            kbPeak = std::max(kbPeak, PeakOfChild(argv[0], &s));
+            if (FileSum(LOG_FILE, &cbAfter) != sumBefore || cbAfter != cbBefore)
+                Fail("the rewrite of the one-line log is not the log byte for byte");
+            secs.push_back(s);
+        }
+        snprintf(szWhat, sizeof(szWhat), "View Log open+rewrite, one %d MB line", cBigLine);
+        Report(szWhat, secs);
+        printf("%-44s peak %8.1f MB   (empty log: %.1f MB, log %.1f MB)\n", "  process memory", kbPeak / 1024.0,
+               kbEmpty / 1024.0, (double)cbBefore / (1 << 20));
+    }
 
     // ---- one append to a large log ----
     {

@@ -199,6 +199,37 @@ TEST(JobLog, NumberIsReadFromTheEndOfALargeLog)
     EXPECT_LT(counted.cbRead, (size_t)64 * 1024) << "of a log of " << fs::file_size("Quillmar.LOG") << " bytes";
 }
 
+// A last line without its line end (edited by hand, cut short by a crash):
+// the next job's line starts on a line of its own, every byte before it
+// stays, and the jobs after it are numbered on.
+TEST(JobLog, ALastLineWithoutItsEndIsEndedFirst)
+{
+    const struct {
+        const char *what;
+        std::string content;
+        USHORT next;
+    } cases[] = {
+        {"numbered", "40,05-Mar-97,09:00,FilePrint,1,\r\n41,06-Mar-97,10:00,FilePrint,2,by hand", 42},
+        {"LF lines", "7,a\n8,b", 9},
+        {"one line", "41,06-Mar-97,10:00,File", 42},
+        {"not a number", "5,x\r\nnotes typed in", 6},
+    };
+    ScratchDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("Quillmar.LOG", c.content);
+        DATETIME dt = Date(4, 1, 2027, 8, 15);
+        USHORT usFirst = 0, usSecond = 0;
+        ASSERT_EQ(AppendLogLine("Quillmar.LOG", &dt, "FilePrint", 3, "a", &usFirst), (ULONG)LOGAPPEND_OK);
+        ASSERT_EQ(AppendLogLine("Quillmar.LOG", &dt, "ScanFax", 1, "b", &usSecond), (ULONG)LOGAPPEND_OK);
+        EXPECT_EQ(usFirst, c.next);
+        EXPECT_EQ(usSecond, c.next + 1);
+        EXPECT_EQ(dir.Read("Quillmar.LOG"), c.content + "\r\n" + std::to_string(c.next) +
+                                                ",04-Jan-27,08:15,FilePrint,3,a\r\n" + std::to_string(c.next + 1) +
+                                                ",04-Jan-27,08:15,ScanFax,1,b\r\n");
+    }
+}
+
 TEST(JobLog, MissingLogIsNotCreated)
 {
     ScratchDir dir;

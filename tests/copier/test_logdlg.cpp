@@ -384,24 +384,33 @@ TEST_F(LogDlgTest, LinesTheListCannotCarryWholeSurviveAnEdit)
     }
 }
 
-// A log of 100,000 lines opens, shows as many lines as a list box holds,
-// and comes back byte for byte after an edit, the lines past the list too.
-TEST_F(LogDlgTest, HundredThousandLineLogRoundTrips)
+// A log of 100,000 lines lists its newest lines, as many as a list box
+// holds, and comes back byte for byte after an edit, the lines before the
+// list too.
+TEST_F(LogDlgTest, HundredThousandLineLogListsItsNewestLines)
 {
-    const int kLines = 100000;
+    const int kLines = 100000, kListed = 32767;
+    std::vector<std::string> lines;
     std::string log;
     log.reserve((size_t)kLines * 48);
     for (int i = 0; i < kLines; ++i) {
         char sz[80];
-        snprintf(sz, sizeof(sz), "%d,05-Mar-97,14:09,ScanPrint,%d,note %d\r\n", i % 9000 + 1, i % 7, i);
-        log += sz;
+        snprintf(sz, sizeof(sz), "%d,05-Mar-97,14:09,ScanPrint,%d,note %d", i % 9000 + 1, i % 7, i);
+        lines.push_back(sz);
+        log += lines.back() + "\r\n";
     }
     dir.Write(LOG_FILE, log);
     OpenView();
     const SHORT cShown = SHORT1FROMMR(WinSendMsg(List(), LM_QUERYITEMCOUNT, 0, 0));
-    EXPECT_EQ(cShown, 32767);
+    ASSERT_EQ(cShown, kListed);
     EXPECT_EQ(Selection(), cShown - 1);
-    EXPECT_EQ(PmShownListItems(List()).size(), (size_t)cShown);
+    const std::vector<std::string> shown = PmShownListItems(List());
+    ASSERT_EQ(shown.size(), (size_t)cShown);
+    for (int i : {0, 100, kListed - 1}) {
+        std::string want;
+        ASSERT_TRUE(LogDisplayForm(lines[size_t(kLines - kListed + i)], &want));
+        EXPECT_EQ(shown[size_t(i)], want) << i;
+    }
 
     PmSelectListItem(List(), 100);
     WithSteps({[&](HWND hwndDlg) {
@@ -411,12 +420,82 @@ TEST_F(LogDlgTest, HundredThousandLineLogRoundTrips)
               [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
     boxes.Answer(LOG_FILE, MBID_YES);
     Press(hwndView, DID_OK);
-    std::string want = log;
-    const std::string from = "101,05-Mar-97,14:09,ScanPrint,2,note 100\r\n";
-    want.replace(want.find(from), from.size(), "101,05-Mar-97,14:09,ScanPrint,2,edited\r\n");
+    std::string want;
+    for (int i = 0; i < kLines; ++i) {
+        const std::string &line = lines[size_t(i)];
+        want += (i == kLines - kListed + 100 ? line.substr(0, line.rfind(',') + 1) + "edited" : line) + "\r\n";
+    }
     EXPECT_TRUE(dir.Read(LOG_FILE) == want);
     EXPECT_TRUE(dir.Read(LOGBACKUP_FILE) == log);
     EXPECT_TRUE(posted.empty());
+}
+
+// A log of one line of many megabytes: its list line is short, an edit of
+// its note keeps every byte before it, and the next line edited keeps the
+// long one whole.  (What the dialog holds meanwhile is measured by
+// bench_viewlog.)
+TEST_F(LogDlgTest, AVeryLongLineCostsTheListAShortLine)
+{
+    const std::string head = "3,05-Mar-97,14:09,ScanPrint,2,";
+    const std::string big = head + std::string((24u << 20) + 1000, 'n');
+    const std::string last = "4,06-Mar-97,09:30,FileFax,1,short";
+    for (int iEdit : {0, 1}) {
+        SCOPED_TRACE(iEdit);
+        dir.Write(LOG_FILE, big + "\r\n" + last + "\r\n");
+        OpenView();
+        ASSERT_EQ(SHORT1FROMMR(WinSendMsg(List(), LM_QUERYITEMCOUNT, 0, 0)), 2);
+        USHORT cch = SHORT1FROMMR(WinSendMsg(List(), LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(0), 0));
+        EXPECT_GT(cch, 36);
+        EXPECT_LE(cch, 300);
+        EXPECT_EQ(Lines()[0].substr(0, 36), "   3 05-Mar-97 14:09 ScanPrint    2 ");
+        PmSelectListItem(List(), iEdit);
+        WithSteps({[&](HWND hwndDlg) {
+                      PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), "edited");
+                      Press(hwndDlg, DID_OK);
+                  }},
+                  [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+        boxes.Answer(LOG_FILE, MBID_YES);
+        Press(hwndView, DID_OK);
+        const std::string want = iEdit == 0 ? head + "edited\r\n" + last + "\r\n"
+                                            : big + "\r\n4,06-Mar-97,09:30,FileFax,1,edited\r\n";
+        const std::string got = dir.Read(LOG_FILE);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+        EXPECT_TRUE(posted.empty());
+    }
+}
+
+// The log changed under an open list: a rewrite keeps what the file holds
+// now around the lines listed, and refuses, leaving the file alone, when the
+// line that was edited is no longer there.
+TEST_F(LogDlgTest, ARewriteFindsTheEditedLineOrLeavesTheLogAlone)
+{
+    dir.Write(LOG_FILE, kLog);
+    OpenView();
+    PmSelectListItem(List(), 1);
+    WithSteps({[&](HWND hwndDlg) {
+                  PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), "sent");
+                  Press(hwndDlg, DID_OK);
+              }},
+              [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+    // Another list saved an edit of line 0 meanwhile.
+    const std::string other = "7,05-Mar-97,14:09,ScanPrint,3,Paid\r\n" + kLog.substr(kLog.find('\n') + 1);
+    dir.Write(LOG_FILE, other);
+    boxes.Answer(LOG_FILE, MBID_YES);
+    ASSERT_TRUE(SaveLogFromList(hwndView));
+    EXPECT_EQ(dir.Read(LOG_FILE), "7,05-Mar-97,14:09,ScanPrint,3,Paid\r\n"
+                                  "8,06-Mar-97,09:30,FileFax,12,sent\r\n" +
+                                      kLog.substr(kLog.find("10000")));
+
+    // The edited line itself was changed by hand: nothing is written.
+    const std::string byHand = "7,05-Mar-97,14:09,ScanPrint,3,Invoices\r\n8,06-Mar-97,09:30,FileFax,13,\r\n";
+    dir.Write(LOG_FILE, byHand);
+    EXPECT_FALSE(SaveLogFromList(hwndView));
+    PmPumpMessages();
+    EXPECT_EQ(dir.Read(LOG_FILE), byHand);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].usCode, ERR_FILECLOSE);
+    WinDestroyWindow(hwndView);
 }
 
 TEST_F(LogDlgTest, EmptyOrMissingLog)

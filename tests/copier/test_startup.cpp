@@ -14,6 +14,9 @@
 #include "resources/quillmar_res.h"
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <cstring>
 #include <thread>
 
@@ -133,6 +136,69 @@ TEST_F(StartupTest, FirstStartCreatesSettingsWelcomesOnceAndQuits)
     EXPECT_EQ(hwndMain, NULLHANDLE);
     EXPECT_EQ(prnCopy.pForms, nullptr) << "no printer record points into the freed pool";
     EXPECT_EQ(prnCopy.hdcInfo, NULLHANDLE);
+}
+
+// The settings file at start-up as the user answers for it: a No keeps a
+// file of another size byte for byte (and no file when there was none),
+// the program runs on the built-in defaults and the welcome's save writes
+// nothing; a directory in the file's place is a failed save, reported.
+TEST_F(StartupTest, TheSettingsFileStaysAsTheUserAnswered)
+{
+    std::string shortFile = SettingsNotFirstRun().substr(0, 500);
+    shortFile[185] = 42;  // copies: not to be used
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        ULONG answer;
+        std::vector<std::string> titles;
+        std::vector<std::string> texts;  // of the boxes titled "INI FILE PROBLEM"
+    };
+    const Case cases[] = {
+        {"wrong size, No", [&] { dir.Write(SETTINGS_FILE, shortFile); }, MBID_NO,
+         {"Quillmar/2 Default Settings", "Welcome to Quillmar/2!"}, {}},
+        {"missing, No", [] {}, MBID_NO, {"INI FILE PROBLEM", "Welcome to Quillmar/2!"},
+         {"Couldn't open Quillmar.INI file.  Create new one?"}},
+        {"a directory, Yes", [] { ASSERT_EQ(mkdir(SETTINGS_FILE, 0755), 0); }, MBID_YES,
+         {"Quillmar/2 Default Settings", "INI FILE PROBLEM", "Welcome to Quillmar/2!", "INI FILE PROBLEM"},
+         {"Error updating Quillmar.INI file.  Settings changes NOT saved.",
+          "Error updating Quillmar.INI file.  Settings changes NOT saved."}},
+    };
+    SETTINGS want = settingsBuiltIn;
+    want.fFirstRun = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(SETTINGS_FILE);
+        c.make();
+        for (int iStart = 0; iStart < 2; ++iStart) {
+            SCOPED_TRACE(iStart ? "second start" : "first start");
+            BoxScript script;
+            script.SetDefault(c.answer);
+            {
+                Closer closer;
+                EXPECT_EQ(CopierMain(), 0);
+                EXPECT_TRUE(closer.Closed());
+            }
+            EXPECT_EQ(script.Titles(), c.titles);
+            std::vector<std::string> texts;
+            for (const ShownBox &b : script.Shown())
+                if (b.title == "INI FILE PROBLEM")
+                    texts.push_back(b.text);
+            EXPECT_EQ(texts, c.texts);
+            // The program ran on the built-in defaults.
+            EXPECT_EQ(memcmp(&settingsSaved, &want, sizeof want), 0);
+            EXPECT_EQ(settingsLive.usCopies, 1);
+            if (c.what[0] == 'w') {
+                EXPECT_EQ(dir.Read(SETTINGS_FILE), shortFile);
+            } else if (c.what[0] == 'm') {
+                EXPECT_FALSE(dir.Exists(SETTINGS_FILE));
+            } else {
+                EXPECT_TRUE(std::filesystem::is_directory(SETTINGS_FILE));
+                EXPECT_TRUE(std::filesystem::is_empty(SETTINGS_FILE));
+                EXPECT_FALSE(dir.Exists("Quillmar.IN$"));
+            }
+        }
+        std::filesystem::remove_all(SETTINGS_FILE);
+    }
 }
 
 TEST_F(StartupTest, HelpAndLogQuestions)
