@@ -119,4 +119,13 @@ L_INT LoadWmf(const std::string &path, L_INT page, Image &out);
 // JPEG quality factor 2 (best) .. 255 (smallest) to libjpeg's 100 .. 1.
 int JpegQuality(L_INT qfactor);
 
+// A resolution read from a file, in dots per inch: 0 when unknown or not a
+// positive number, at most kMaxResolution.
+L_INT ClampDpi(double dpi);
+inline L_INT DpiFromPerCm(double perCm) { return ClampDpi(perCm * 2.54); }
+inline L_INT DpiFromPerMetre(double perMetre) { return ClampDpi(perMetre * 0.0254); }
+
+// The size of an open file, 0 when unknown.
+uint64_t FileSizeOf(FILE *f);
+
 }  // namespace imaging

@@ -266,6 +266,19 @@ int JpegQuality(L_INT q)
     return 100 - int((int64_t(q) - 2) * 99 / 253);
 }
 
+L_INT ClampDpi(double dpi)
+{
+    if (!(dpi >= 0.5)) return 0;  // NaN too
+    if (dpi >= double(kMaxResolution)) return kMaxResolution;
+    return L_INT(dpi + 0.5);
+}
+
+uint64_t FileSizeOf(FILE *f)
+{
+    struct stat st;
+    return f && ::fstat(::fileno(f), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+}
+
 }  // namespace imaging
 
 using namespace imaging;

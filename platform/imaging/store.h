@@ -13,6 +13,9 @@ namespace imaging {
 
 constexpr L_INT kMaxDimension = 65535;
 constexpr uint64_t kMaxBytes = 1ull << 30;
+// Dots per inch; far above any scanner or printer, and every format's
+// field (JFIF's 16 bits, pels per metre in 32) holds it.
+constexpr L_INT kMaxResolution = 65535;
 
 // Rows top-down, stride 4-byte aligned.  16 bits: x-R5-G5-B5 little-endian;
 // 24/32 bits: bytes in `order` (ORDER_BGR: B,G,R[,X]).

@@ -3,12 +3,12 @@
 // by wrapping it in a TIFF directory in memory.
 #include "imaging/byteio.h"
 #include "imaging/codec.h"
-
-#include <tiffio.h>
+#include "imaging/tiffread.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <vector>
@@ -217,99 +217,25 @@ L_INT Dims(TIFF *t, uint32_t *w, uint32_t *h)
 // no image this library holds.
 L_INT CheckSamples(uint32_t w, uint16_t bps, uint16_t spp)
 {
-    if (bps < 1 || bps > 32 || spp < 1) return LERR_INVALID_BITS;
+    if (bps < 1 || bps > 32 || spp < 1 || spp > 16) return LERR_INVALID_BITS;
     uint64_t rowBits = uint64_t(w) * bps * spp;
     if (rowBits / 8 > kMaxBytes / 16) return LERR_INVALID_SIZE;
     return LSUCCESS;
 }
 
-L_INT ReadPage(TIFF *t, Image &out)
+uint64_t SizeOfPath(const std::string &path)
 {
-    uint32_t w, h;
-    L_INT rc = Dims(t, &w, &h);
-    if (rc != LSUCCESS) return rc;
-    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG, comp = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
-    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) photo = PHOTOMETRIC_MINISWHITE;
-    rc = CheckSamples(w, bps, spp);
-    if (rc != LSUCCESS) return rc;
-    float xr = 0, yr = 0;
-    TIFFGetField(t, TIFFTAG_XRESOLUTION, &xr);
-    TIFFGetField(t, TIFFTAG_YRESOLUTION, &yr);
-    bool simpleGrey = spp == 1 && (bps == 1 || bps == 4 || bps == 8) &&
-                      (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE || photo == PHOTOMETRIC_PALETTE);
-    bool simpleRgb = spp == 3 && bps == 8 && photo == PHOTOMETRIC_RGB;
-    bool scanlines = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG && comp != COMPRESSION_OJPEG &&
-                     (simpleGrey || simpleRgb);
-    if (scanlines) {
-        rc = AllocImage(out, L_INT(w), L_INT(h), simpleRgb ? 24 : bps, ORDER_BGR);
-        if (rc != LSUCCESS) return rc;
-        if (photo == PHOTOMETRIC_PALETTE) {
-            uint16_t *r, *g, *b;
-            if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) return LERR_INVALID_FORMAT;
-            for (int i = 0; i < (1 << bps); ++i)
-                out.palette[i] = L_RGBQUAD{uint8_t(b[i] >> 8), uint8_t(g[i] >> 8), uint8_t(r[i] >> 8), 0};
-        } else if (photo == PHOTOMETRIC_MINISWHITE && !simpleRgb) {
-            int n = 1 << bps;
-            for (int i = 0; i < n; ++i) {
-                uint8_t v = uint8_t(255 - i * 255 / (n - 1));
-                out.palette[i] = L_RGBQUAD{v, v, v, 0};
-            }
-        }
-        tmsize_t need = TIFFScanlineSize(t);
-        if (need <= 0 || need > out.stride) return LERR_INVALID_FORMAT;
-        std::vector<uint8_t> line(size_t(out.stride) + 16);
-        for (uint32_t y = 0; y < h; ++y) {
-            if (TIFFReadScanline(t, line.data(), y, 0) < 0) return LERR_FILE_READ;
-            uint8_t *d = out.Row(L_INT(y));
-            if (simpleRgb) {
-                for (uint32_t x = 0; x < w; ++x) {
-                    d[3 * x] = line[3 * x + 2];
-                    d[3 * x + 1] = line[3 * x + 1];
-                    d[3 * x + 2] = line[3 * x];
-                }
-            } else {
-                std::memcpy(d, line.data(), size_t(need));
-            }
-        }
-    } else {
-        if (uint64_t(w) * h * 4 > kMaxBytes) return LERR_INVALID_SIZE;
-        std::vector<uint32_t> raster;
-        try {
-            raster.resize(size_t(w) * h);
-        } catch (const std::bad_alloc &) {
-            return LERR_NO_MEMORY;
-        }
-        char emsg[1024];
-        if (!TIFFRGBAImageOK(t, emsg)) return LERR_SUBTYPE_UNSUPPORTED;
-        if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) return LERR_FILE_READ;
-        bool grey = spp == 1;
-        rc = AllocImage(out, L_INT(w), L_INT(h), grey ? 8 : 24, ORDER_BGR);
-        if (rc != LSUCCESS) return rc;
-        for (uint32_t y = 0; y < h; ++y) {
-            uint8_t *d = out.Row(L_INT(y));
-            const uint32_t *s = raster.data() + size_t(y) * w;
-            for (uint32_t x = 0; x < w; ++x) {
-                uint32_t p = s[x];
-                if (grey) d[x] = uint8_t(TIFFGetR(p));
-                else { d[3 * x] = uint8_t(TIFFGetB(p)); d[3 * x + 1] = uint8_t(TIFFGetG(p)); d[3 * x + 2] = uint8_t(TIFFGetR(p)); }
-            }
-        }
-    }
-    out.xres = L_INT(xr + 0.5f);
-    out.yres = L_INT(yr + 0.5f);
-    return LSUCCESS;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
 }  // namespace
 
+// Classic TIFF (42) and BigTIFF (43).
 bool SniffTiff(const uint8_t *head, size_t n)
 {
-    return n >= 8 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42));
+    return n >= 8 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43)));
 }
 
 L_INT SaveTiff(const SaveRequest &req)
@@ -350,23 +276,27 @@ L_INT InfoTiff(const std::string &path, L_INT page, FileInfoOut &out)
     uint32_t w, h;
     L_INT rc = Dims(t.get(), &w, &h);
     if (rc != LSUCCESS) return rc;
-    uint16_t bps = 1, spp = 1;
+    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISWHITE;
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-    float xr = 0, yr = 0;
-    TIFFGetField(t.get(), TIFFTAG_XRESOLUTION, &xr);
-    TIFFGetField(t.get(), TIFFTAG_YRESOLUTION, &yr);
+    TIFFGetField(t.get(), TIFFTAG_PHOTOMETRIC, &photo);
     CompressionInfo(t.get(), out);
     out.width = L_INT(w);
     out.height = L_INT(h);
     rc = CheckSamples(w, bps, spp);
     if (rc != LSUCCESS) return rc;
-    uint32_t bpp = uint32_t(bps) * spp;
-    out.bpp = spp >= 3 ? 24 : (bpp == 1 || bpp == 4 || bpp == 8) ? L_INT(bpp) : 8;
+    rc = CheckTiffData(t.get(), SizeOfPath(path));
+    if (rc != LSUCCESS) return rc;
+    // What the page loads as: grey and palette pages keep 1, 4 and 8 bits,
+    // the rest is 8-bit grey or 24-bit colour.
+    bool colour = photo == PHOTOMETRIC_RGB || photo == PHOTOMETRIC_SEPARATED || photo == PHOTOMETRIC_YCBCR ||
+                  photo == PHOTOMETRIC_CIELAB || photo == PHOTOMETRIC_ICCLAB || photo == PHOTOMETRIC_ITULAB ||
+                  photo == PHOTOMETRIC_LOGLUV;
+    bool packed = spp == 1 && (bps == 1 || bps == 4 || bps == 8);
+    out.bpp = colour ? 24 : packed ? L_INT(bps) : 8;
     out.pages = pages;
-    out.xres = L_INT(xr + 0.5f);
-    out.yres = L_INT(yr + 0.5f);
-    out.headerSize = 8;
+    TiffResolution(t.get(), &out.xres, &out.yres);
+    out.headerSize = TIFFIsBigTIFF(t.get()) ? 16 : 8;
     return LSUCCESS;
 }
 
@@ -375,7 +305,7 @@ L_INT LoadTiff(const std::string &path, L_INT page, Image &out)
     TiffPtr t;
     L_INT rc = OpenPage(path, page, t);
     if (rc != LSUCCESS) return rc;
-    return ReadPage(t.get(), out);
+    return ReadTiffPage(t.get(), SizeOfPath(path), out);
 }
 
 // ---- raw fax data in a TIFF wrapper ----------------------------------------
@@ -464,8 +394,8 @@ L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
     OpenOptions o;
     TiffPtr t(TIFFClientOpenExt("raw", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, o.opts));
     if (!t) return LERR_INVALID_FORMAT;
-    L_INT rc = ReadPage(t.get(), out);
-    if (rc == LSUCCESS) { out.xres = li.lXResolution; out.yres = li.lYResolution; }
+    L_INT rc = ReadTiffPage(t.get(), mem.bytes.size(), out);
+    if (rc == LSUCCESS) { out.xres = ClampDpi(li.lXResolution); out.yres = ClampDpi(li.lYResolution); }
     return rc;
 }
 
