@@ -90,6 +90,16 @@ bool SniffEps(const uint8_t *head, size_t n);
 L_INT InfoEps(const std::string &path, L_INT page, FileInfoOut &out);
 L_INT LoadEps(const std::string &path, L_INT page, Image &out);
 
+// Sun raster: 32 bits ours, the other depths through Magick.
+L_INT SaveRas(const SaveRequest &req);
+
+// Targa: written by us; grey files read by us, the rest by Magick.
+L_INT SaveTga(const SaveRequest &req);
+L_INT InfoTgaGrey(const std::string &path, FileInfoOut &out);
+L_INT LoadTgaGrey(const std::string &path, Image &out);
+// Turns rows stored from the bottom, or from the right, the right way round.
+void OrientRows(Image &img, bool bottomUp, bool rightToLeft);
+
 // Our own codecs of the simpler formats.
 L_INT SavePcx(const SaveRequest &req);
 bool SniffPcx(const uint8_t *head, size_t n);
@@ -118,12 +128,6 @@ L_INT LoadWmf(const std::string &path, L_INT page, Image &out);
 
 // JPEG quality factor 2 (best) .. 255 (smallest) to libjpeg's 100 .. 1.
 int JpegQuality(L_INT qfactor);
-
-// A resolution read from a file, in dots per inch: 0 when unknown or not a
-// positive number, at most kMaxResolution.
-L_INT ClampDpi(double dpi);
-inline L_INT DpiFromPerCm(double perCm) { return ClampDpi(perCm * 2.54); }
-inline L_INT DpiFromPerMetre(double perMetre) { return ClampDpi(perMetre * 0.0254); }
 
 // The size of an open file, 0 when unknown.
 uint64_t FileSizeOf(FILE *f);

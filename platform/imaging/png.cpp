@@ -184,8 +184,7 @@ L_INT WritePng(FILE *f, const Image &img)
         png_set_PLTE(wr.png, wr.info, pal, n);
     }
     if (img.xres > 0 && img.yres > 0)
-        png_set_pHYs(wr.png, wr.info, uint32_t((int64_t(img.xres) * 10000 + 127) / 254),
-                     uint32_t((int64_t(img.yres) * 10000 + 127) / 254), PNG_RESOLUTION_METER);
+        png_set_pHYs(wr.png, wr.info, PelsPerMetre(img.xres), PelsPerMetre(img.yres), PNG_RESOLUTION_METER);
     png_write_info(wr.png, wr.info);
     if (img.bpp == 24 && img.order == ORDER_BGR) png_set_bgr(wr.png);
     for (L_INT y = 0; y < img.height; ++y) png_write_row(wr.png, const_cast<uint8_t *>(img.Row(y)));

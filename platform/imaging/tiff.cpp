@@ -87,7 +87,14 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
                  compression == COMPRESSION_CCITTFAX4;
     bool ink = false;  // rows written as 1 = black
     std::vector<uint16_t> map[3];
-    if (img.bpp == 24) {
+    if (img.bpp == 16) {
+        // Our 16-bit pixels hold five bits of each colour: three 5-bit
+        // samples keep them exactly.
+        if (compression == COMPRESSION_JPEG || ccitt) return LERR_INVALID_BITS;
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 5);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    } else if (img.bpp == 24) {
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
         if (compression == COMPRESSION_JPEG) {
@@ -149,7 +156,15 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     uint8_t mask = ink ? InkMask(img, &fill) : 0;
     for (L_INT y = 0; y < img.height; ++y) {
         const uint8_t *src = img.Row(y);
-        if (img.bpp == 24 && img.order == ORDER_BGR) {
+        if (img.bpp == 16) {
+            std::memset(row.data(), 0, row.size());
+            for (L_INT x = 0; x < img.width; ++x) {
+                uint32_t v = (src[2 * x] | (uint32_t(src[2 * x + 1]) << 8)) & 0x7FFF;  // x-R5-G5-B5
+                size_t bit = size_t(x) * 15;
+                for (int k = 14; k >= 0; --k, ++bit)
+                    if ((v >> k) & 1) row[bit >> 3] |= uint8_t(0x80 >> (bit & 7));
+            }
+        } else if (img.bpp == 24 && img.order == ORDER_BGR) {
             for (L_INT x = 0; x < img.width; ++x) {
                 row[3 * x] = src[3 * x + 2];
                 row[3 * x + 1] = src[3 * x + 1];
@@ -241,10 +256,10 @@ bool SniffTiff(const uint8_t *head, size_t n)
 L_INT SaveTiff(const SaveRequest &req)
 {
     QuietLibtiff();
-    // 16-bit pixels are kept as 8-bit RGB samples: no loss, any reader.
+    // 32-bit pixels are kept as 8-bit RGB samples.
     Image wide;
     SaveRequest r = req;
-    if (req.image->bpp == 16 || req.image->bpp == 32) {
+    if (req.image->bpp == 32) {
         L_INT rc = ConvertImage(*req.image, 24, ORDER_BGR, wide);
         if (rc != LSUCCESS) return rc;
         r.image = &wide;

@@ -163,7 +163,13 @@ struct SampleReader {
         case 4: return (row[i >> 1] >> ((i & 1) ? 0 : 4)) & 15;
         case 8: return row[i];
         case 16: { uint16_t v; std::memcpy(&v, row + 2 * i, 2); return v; }
-        default: { uint32_t v; std::memcpy(&v, row + 4 * i, 4); return v; }
+        case 32: { uint32_t v; std::memcpy(&v, row + 4 * i, 4); return v; }
+        default: {  // other widths below 16 bits, packed from the high bit
+            size_t bit = i * l.bps;
+            uint32_t v = 0;
+            for (int k = 0; k < l.bps; ++k, ++bit) v = (v << 1) | ((row[bit >> 3] >> (7 - (bit & 7))) & 1);
+            return v;
+        }
         }
     }
     // 0..65535, so that alpha and inks round once, at the end.
@@ -208,7 +214,7 @@ L_INT Describe(TIFF *t, Layout &l)
         }
     } else if (l.format != SAMPLEFORMAT_UINT) {
         return LERR_SUBTYPE_UNSUPPORTED;
-    } else if (l.bps != 1 && l.bps != 2 && l.bps != 4 && l.bps != 8 && l.bps != 16 && l.bps != 32) {
+    } else if (l.bps > 16 && l.bps != 32) {
         return LERR_SUBTYPE_UNSUPPORTED;
     }
     switch (l.photo) {
