@@ -58,7 +58,7 @@ bool IsBlackWhite(const L_RGBQUAD &black, const L_RGBQUAD &white)
            white.rgbGreen == 255 && white.rgbBlue == 255;
 }
 
-L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
+L_INT WriteDirectory(TIFF *t, const SaveRequest &req, bool oneStrip = false)
 {
     const Image &img = *req.image;
     uint16_t compression = COMPRESSION_NONE;
@@ -148,7 +148,7 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     }
     // Strips of about 256 KB: fewer, larger codec calls than libtiff's 8 KB.
     uint32_t rps = compression == COMPRESSION_JPEG ? 16 : std::max<uint32_t>(1, uint32_t((256 * 1024) / std::max<L_INT>(1, img.stride)));
-    rps = std::min<uint32_t>(rps, uint32_t(img.height));
+    rps = oneStrip ? uint32_t(img.height) : std::min<uint32_t>(rps, uint32_t(img.height));
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
     std::vector<uint8_t> row(size_t(img.stride));
@@ -341,7 +341,15 @@ tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t n)
     m->pos += k;
     return tsize_t(k);
 }
-tsize_t MemWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t n)
+{
+    auto *m = static_cast<MemFile *>(h);
+    if (n < 0 || m->pos + uint64_t(n) > kMaxBytes) return -1;
+    if (m->bytes.size() < m->pos + size_t(n)) m->bytes.resize(size_t(m->pos) + size_t(n));
+    std::memcpy(m->bytes.data() + m->pos, buf, size_t(n));
+    m->pos += toff_t(n);
+    return n;
+}
 toff_t MemSeek(thandle_t h, toff_t off, int whence)
 {
     auto *m = static_cast<MemFile *>(h);
@@ -359,7 +367,7 @@ void Le32(std::vector<uint8_t> &v, uint32_t x) { Le16(v, x); Le16(v, x >> 16); }
 
 }  // namespace
 
-L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
+L_INT DecodeFax(const uint8_t *data, size_t n, const IMGLOADINFO &li, Image &out)
 {
     uint16_t comp;
     uint32_t t4 = 0;
@@ -371,13 +379,8 @@ L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
     }
     if (li.lWidth < 1 || li.lWidth > kMaxDimension || li.lHeight < 1 || li.lHeight > kMaxDimension)
         return LERR_INVALID_SIZE;
-    if (li.lOffset < 0) return LERR_INVALID_PARAMETER;
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return LERR_FILE_OPEN;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return LERR_FILE_SEEK;
-    long size = std::ftell(f.get());
-    if (size < 0 || size > long(kMaxBytes) || li.lOffset >= size) return LERR_FILE_READ;
-    uint32_t dataLen = uint32_t(size - li.lOffset);
+    if (n == 0 || n > kMaxBytes) return LERR_FILE_READ;
+    uint32_t dataLen = uint32_t(n);
     MemFile mem;
     const int entries = 10;
     uint32_t ifdSize = 2 + entries * 12 + 4;
@@ -401,10 +404,7 @@ L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
     entry(TIFFTAG_STRIPBYTECOUNTS, 4, dataLen);
     entry(comp == COMPRESSION_CCITTFAX3 ? TIFFTAG_GROUP3OPTIONS : TIFFTAG_GROUP4OPTIONS, 4, t4);
     Le32(mem.bytes, 0);
-    size_t at = mem.bytes.size();
-    mem.bytes.resize(at + dataLen);
-    if (std::fseek(f.get(), li.lOffset, SEEK_SET) != 0) return LERR_FILE_SEEK;
-    if (std::fread(mem.bytes.data() + at, 1, dataLen, f.get()) != dataLen) return LERR_FILE_READ;
+    mem.bytes.insert(mem.bytes.end(), data, data + n);
     QuietLibtiff();
     OpenOptions o;
     TiffPtr t(TIFFClientOpenExt("raw", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, o.opts));
@@ -412,6 +412,44 @@ L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
     L_INT rc = ReadTiffPage(t.get(), mem.bytes.size(), out);
     if (rc == LSUCCESS) { out.xres = ClampDpi(li.lXResolution); out.yres = ClampDpi(li.lYResolution); }
     return rc;
+}
+
+L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
+{
+    if (li.lOffset < 0) return LERR_INVALID_PARAMETER;
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) return LERR_FILE_OPEN;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return LERR_FILE_SEEK;
+    long size = std::ftell(f.get());
+    if (size < 0 || size > long(kMaxBytes) || li.lOffset >= size) return LERR_FILE_READ;
+    std::vector<uint8_t> data(size_t(size - li.lOffset));
+    if (std::fseek(f.get(), li.lOffset, SEEK_SET) != 0) return LERR_FILE_SEEK;
+    if (std::fread(data.data(), 1, data.size(), f.get()) != data.size()) return LERR_FILE_READ;
+    return DecodeFax(data.data(), data.size(), li, out);
+}
+
+// The G4 coding of a 1-bit page, 1 = black, as one stream: the page written
+// as a Group 4 TIFF of one strip in memory, whose strip is then taken out.
+L_INT EncodeG4(const Image &img, std::vector<uint8_t> &out)
+{
+    if (img.bpp != 1) return LERR_INVALID_BITS;
+    MemFile mem;
+    QuietLibtiff();
+    OpenOptions o;
+    {
+        TiffPtr t(TIFFClientOpenExt("g4", "w", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, o.opts));
+        if (!t) return LERR_NO_MEMORY;
+        SaveRequest req{"", &img, LFMT_CCITT_G4, 0, false, nullptr};
+        L_INT rc = WriteDirectory(t.get(), req, true);
+        if (rc != LSUCCESS) return rc;
+    }
+    mem.pos = 0;
+    TiffPtr t(TIFFClientOpenExt("g4", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, o.opts));
+    if (!t || TIFFNumberOfStrips(t.get()) != 1) return LERR_FILE_WRITE;
+    uint64_t at = TIFFGetStrileOffset(t.get(), 0), n = TIFFGetStrileByteCount(t.get(), 0);
+    if (at > mem.bytes.size() || n > mem.bytes.size() - at) return LERR_FILE_WRITE;
+    out.assign(mem.bytes.begin() + long(at), mem.bytes.begin() + long(at + n));
+    return LSUCCESS;
 }
 
 }  // namespace imaging
