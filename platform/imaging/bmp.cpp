@@ -176,6 +176,15 @@ L_INT DecodeRle(const std::vector<uint8_t> &data, const BmpHeader &h, Image *out
     return y >= rows || (y == rows - 1 && x >= w) ? LSUCCESS : LERR_FILE_READ;
 }
 
+// The RLE data after the colour table; checked whole.
+L_INT ReadRle(FILE *f, const BmpHeader &h, std::vector<uint8_t> &data)
+{
+    data.resize(size_t(h.fileSize - h.offBits));
+    if (std::fseek(f, long(h.offBits), SEEK_SET) != 0) return LERR_FILE_SEEK;
+    if (std::fread(data.data(), 1, data.size(), f) != data.size()) return LERR_FILE_READ;
+    return DecodeRle(data, h, nullptr);
+}
+
 uint8_t MaskedLevel(uint32_t px, uint32_t mask)
 {
     int shift = 0;
@@ -197,6 +206,11 @@ L_INT InfoBmp(const std::string &path, L_INT, FileInfoOut &out)
     BmpHeader h;
     L_INT rc = OpenAndRead(path, f, h);
     if (rc != LSUCCESS) return rc;
+    if (h.compression == kRle8 || h.compression == kRle4) {
+        std::vector<uint8_t> data;
+        rc = ReadRle(f.get(), h, data);
+        if (rc != LSUCCESS) return rc;
+    }
     out.format = FormatOf(h);
     out.width = L_INT(h.width);
     out.height = L_INT(h.height);
@@ -229,10 +243,7 @@ L_INT LoadBmp(const std::string &path, L_INT page, Image &out)
     bool rle = h.compression == kRle8 || h.compression == kRle4;
     std::vector<uint8_t> data;
     if (rle) {
-        data.resize(size_t(h.fileSize - h.offBits));
-        if (std::fseek(f.get(), long(h.offBits), SEEK_SET) != 0) return LERR_FILE_SEEK;
-        if (std::fread(data.data(), 1, data.size(), f.get()) != data.size()) return LERR_FILE_READ;
-        rc = DecodeRle(data, h, nullptr);
+        rc = ReadRle(f.get(), h, data);
         if (rc != LSUCCESS) return rc;
     }
     rc = AllocImage(out, L_INT(h.width), L_INT(h.height), h.LoadedBpp(), ORDER_BGR);

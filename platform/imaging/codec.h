@@ -103,10 +103,10 @@ L_INT LoadIoca(const std::string &path, L_INT page, Image &out);
 // Sun raster: 32 bits ours, the other depths through Magick.
 L_INT SaveRas(const SaveRequest &req);
 
-// Targa: written by us; grey files read by us, the rest by Magick.
+// Targa: written by us; grey and 16-bit files read by us, the rest by Magick.
 L_INT SaveTga(const SaveRequest &req);
-L_INT InfoTgaGrey(const std::string &path, FileInfoOut &out);
-L_INT LoadTgaGrey(const std::string &path, Image &out);
+L_INT InfoTgaOwn(const std::string &path, FileInfoOut &out);
+L_INT LoadTgaOwn(const std::string &path, Image &out);
 // Turns rows stored from the bottom, or from the right, the right way round.
 void OrientRows(Image &img, bool bottomUp, bool rightToLeft);
 

@@ -93,7 +93,10 @@ L_INT ReadJpeg(FILE *f, uint64_t fileSize, Image *out, FileInfoOut *info)
     d.err.pub.output_message = OnMessage;
     d.err.pub.emit_message = OnEmit;
     std::vector<uint8_t> line;
-    if (setjmp(d.err.jump)) return LERR_FILE_READ;
+    if (setjmp(d.err.jump)) {
+        int code = d.err.pub.msg_code;
+        return code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? LERR_NO_MEMORY : LERR_FILE_READ;
+    }
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
     d.cinfo.mem->max_memory_to_use = kJpegMemory;

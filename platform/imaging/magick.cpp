@@ -1,6 +1,6 @@
 // The save-table formats that ImageMagick writes (CALS, PICT, PSD, Sun
-// raster), and every other raster format it reads (grey Targa files are
-// read by tga.cpp).  Only the coders in kReadable are accepted on load.
+// raster), and every other raster format it reads (grey and 16-bit Targa
+// files are read by tga.cpp).  Only the coders in kReadable are accepted on load.
 #include "imaging/byteio.h"
 #include "imaging/codec.h"
 
@@ -194,7 +194,7 @@ L_INT InfoMagick(const std::string &path, L_INT page, FileInfoOut &out)
     if (rc != LSUCCESS) return rc;
     if (page < 1 || size_t(page) > frames.size()) return LERR_INVALID_PARAMETER;
     if (frames.front().magick() == "TGA") {
-        rc = InfoTgaGrey(path, out);
+        rc = InfoTgaOwn(path, out);
         if (rc != LERR_SUBTYPE_UNSUPPORTED) return rc;
     }
     auto it = frames.begin();
@@ -222,7 +222,7 @@ L_INT LoadMagick(const std::string &path, L_INT page, Image &out)
     if (rc != LSUCCESS) return rc;
     if (page < 1 || size_t(page) > frames.size()) return LERR_INVALID_PARAMETER;
     if (frames.front().magick() == "TGA") {
-        rc = LoadTgaGrey(path, out);
+        rc = LoadTgaOwn(path, out);
         if (rc != LERR_SUBTYPE_UNSUPPORTED) return rc;
     }
     try {

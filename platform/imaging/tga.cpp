@@ -2,7 +2,9 @@
 // a colour map, 16 bits as A1-R5-G5-B5, 24 as B-G-R, 32 as B-G-R-A with an
 // opaque alpha), and our own reader of grey files (types 3 and 11, 8 bits,
 // or 16 bits of grey and alpha, which ImageMagick 6.9.11 takes for
-// 5-5-5 colour).  Other Targa files are read by ImageMagick.
+// 5-5-5 colour) and of 16-bit colour files (types 2 and 10), which load as
+// 16-bit bitmaps, so that they come back as they were written.  Other
+// Targa files are read by ImageMagick.
 #include "imaging/byteio.h"
 
 #include <algorithm>
@@ -21,7 +23,7 @@ struct TgaHeader {
     uint64_t dataOffset = 0;
 };
 
-L_INT ReadGreyHeader(ByteReader &r, TgaHeader &h)
+L_INT ReadOwnHeader(ByteReader &r, TgaHeader &h)
 {
     uint8_t b[18];
     if (!r.Read(b, sizeof b)) return LERR_FILE_READ;
@@ -34,7 +36,9 @@ L_INT ReadGreyHeader(ByteReader &r, TgaHeader &h)
     h.height = L_INT(Le16(b + 14));
     h.bpp = b[16];
     h.descriptor = b[17];
-    if ((h.type & ~kRle) != kGrey || (h.bpp != 8 && h.bpp != 16) || h.mapType > 1) return LERR_SUBTYPE_UNSUPPORTED;
+    bool grey = (h.type & ~kRle) == kGrey && (h.bpp == 8 || h.bpp == 16);
+    bool colour16 = (h.type & ~kRle) == kTrueColour && h.bpp == 16;
+    if ((!grey && !colour16) || h.mapType > 1) return LERR_SUBTYPE_UNSUPPORTED;
     if (h.width < 1 || h.height < 1) return LERR_INVALID_SIZE;
     h.dataOffset = 18 + uint64_t(h.idLength) + (h.mapType ? uint64_t(h.mapLength) * ((h.mapEntryBits + 7) / 8) : 0);
     // A run packet gives at most 128 pixels for a byte and a pixel.
@@ -48,32 +52,34 @@ L_INT ReadGreyHeader(ByteReader &r, TgaHeader &h)
 
 }  // namespace
 
-L_INT InfoTgaGrey(const std::string &path, FileInfoOut &out)
+L_INT InfoTgaOwn(const std::string &path, FileInfoOut &out)
 {
     ByteReader r(path);
     if (!r.ok()) return LERR_FILE_OPEN;
     TgaHeader h;
-    L_INT rc = ReadGreyHeader(r, h);
+    L_INT rc = ReadOwnHeader(r, h);
     if (rc != LSUCCESS) return rc;
     out.format = LFMT_TGA;
     out.width = h.width;
     out.height = h.height;
-    out.bpp = 8;
+    out.bpp = (h.type & ~kRle) == kGrey ? 8 : 16;
     out.pages = 1;
     out.compression = (h.type & kRle) ? "RLE" : "None";
     return LSUCCESS;
 }
 
-// The grey level of each pixel; the alpha byte of a 16-bit pixel is not
-// used, as Targa colour files are read without theirs.
-L_INT LoadTgaGrey(const std::string &path, Image &out)
+// The grey level of each pixel, or its 5-5-5 colour; alpha (a 16-bit grey
+// pixel's second byte, a colour pixel's top bit) is not used, as Targa
+// colour files are read without theirs.
+L_INT LoadTgaOwn(const std::string &path, Image &out)
 {
     ByteReader r(path);
     if (!r.ok()) return LERR_FILE_OPEN;
     TgaHeader h;
-    L_INT rc = ReadGreyHeader(r, h);
+    L_INT rc = ReadOwnHeader(r, h);
     if (rc != LSUCCESS) return rc;
-    rc = AllocImage(out, h.width, h.height, 8, ORDER_BGR);
+    const bool grey = (h.type & ~kRle) == kGrey;
+    rc = AllocImage(out, h.width, h.height, grey ? 8 : 16, ORDER_BGR);
     if (rc != LSUCCESS) return rc;
     if (!r.Seek(h.dataOffset)) return LERR_FILE_READ;
     const size_t n = h.bpp / 8;
@@ -97,10 +103,15 @@ L_INT LoadTgaGrey(const std::string &path, Image &out)
             } else if (!r.Read(px, n)) {
                 return LERR_FILE_READ;
             }
-            row[x] = px[0];
+            if (grey) {
+                row[x] = px[0];
+            } else {
+                row[2 * x] = px[0];
+                row[2 * x + 1] = px[1] & 0x7F;
+            }
         }
-        if (h.descriptor & 0x10) std::reverse(row, row + h.width);
     }
+    OrientRows(out, false, h.descriptor & 0x10);
     return LSUCCESS;
 }
 

@@ -308,7 +308,7 @@ L_INT InfoTiff(const std::string &path, L_INT page, FileInfoOut &out)
                   photo == PHOTOMETRIC_CIELAB || photo == PHOTOMETRIC_ICCLAB || photo == PHOTOMETRIC_ITULAB ||
                   photo == PHOTOMETRIC_LOGLUV;
     bool packed = spp == 1 && (bps == 1 || bps == 4 || bps == 8);
-    out.bpp = colour ? 24 : packed ? L_INT(bps) : 8;
+    out.bpp = colour ? (photo == PHOTOMETRIC_RGB && bps == 5 && spp == 3 ? 16 : 24) : packed ? L_INT(bps) : 8;
     out.pages = pages;
     TiffResolution(t.get(), &out.xres, &out.yres);
     out.headerSize = TIFFIsBigTIFF(t.get()) ? 16 : 8;

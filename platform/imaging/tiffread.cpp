@@ -306,7 +306,9 @@ L_INT ReadBand(TIFF *t, const Layout &l, uint32_t y0, Band &band)
 L_INT ReadSamples(TIFF *t, Layout &l, Image &out)
 {
     bool palette = l.photo == PHOTOMETRIC_PALETTE;
-    L_INT rc = AllocImage(out, L_INT(l.w), L_INT(l.h), l.colours == 1 ? 8 : 24, ORDER_BGR);
+    // Three 5-bit samples are a 16-bit bitmap's pixel, as we write it.
+    bool five = l.photo == PHOTOMETRIC_RGB && l.bps == 5 && l.alpha < 0 && l.format == SAMPLEFORMAT_UINT;
+    L_INT rc = AllocImage(out, L_INT(l.w), L_INT(l.h), l.colours == 1 ? 8 : five ? 16 : 24, ORDER_BGR);
     if (rc != LSUCCESS) return rc;
     if (palette) {
         rc = ReadColourMap(t, l.bps, out);
@@ -358,7 +360,13 @@ L_INT ReadSamples(TIFF *t, Layout &l, Image &out)
                 for (int c = 0; c < l.spp; ++c) {
                     const uint8_t *row = band.units[(l.separate ? c : 0) * band.across + k].data() + rowAt;
                     size_t i = l.separate ? xi : size_t(xi) * l.spp + size_t(c);
-                    level[c] = palette ? s.Raw(row, i) : s.Level(row, i);
+                    level[c] = palette || five ? s.Raw(row, i) : s.Level(row, i);
+                }
+                if (five) {
+                    uint32_t v = (level[0] << 10) | (level[1] << 5) | level[2];
+                    d[2 * x] = uint8_t(v);
+                    d[2 * x + 1] = uint8_t(v >> 8);
+                    continue;
                 }
                 if (palette) {
                     d[x] = uint8_t(level[0]);
