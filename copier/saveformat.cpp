@@ -1,7 +1,9 @@
 // The save-format table and the "Select Filename & Format" dialog.
 #include "copier/saveformat.h"
 
+#include "copier/job.h"
 #include "copier/mainctl.h"
+#include "copier/pclwrite.h"
 #include "copier/settings.h"
 #include "copier/tables.h"
 #include "dos/dos.h"
@@ -314,8 +316,122 @@ ULONG RunSaveFormatDlg(HWND hwndOwner)
     return WinDlgBox(HWND_DESKTOP, hwndOwner, SaveFormatDlgProc, NULLHANDLE, DLG_SAVEFORMAT, &rec) == 1;
 }
 
+namespace {
+
+L_INT PclResult(APIRET rc)
+{
+    switch (rc) {
+    case NO_ERROR: return LSUCCESS;
+    case ERROR_NOT_ENOUGH_MEMORY: return LERR_NO_MEMORY;
+    case ERROR_DISK_FULL: return LERR_FILE_WRITE;
+    default: return LERR_FILE_WRITE;
+    }
+}
+
+BOOL IsDark(const L_RGBQUAD &q)
+{
+    return 299 * q.rgbRed + 587 * q.rgbGreen + 114 * q.rgbBlue < 128000;
+}
+
+// One page of the bitmap, 1 = black, through the copier's PCL page writer;
+// another depth goes to 1 bit as Color Resolution makes it (with the
+// bitmap's dithering).
+APIRET WritePclImagePage(HFILE hf, IMGBITMAP *pBitmap)
+{
+    IMGBITMAP bmpOne;
+    memset(&bmpOne, 0, sizeof(bmpOne));
+    IMGBITMAP *pOne = pBitmap;
+    if (pBitmap->lBitsPerPixel != 1) {
+        bmpOne.lDitheringMethod = pBitmap->lDitheringMethod;
+        if (L_ColorResBitmap(pBitmap, &bmpOne, 1, 1, nullptr, 0, nullptr, nullptr) != LSUCCESS)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        pOne = &bmpOne;
+    }
+    L_RGBQUAD aPal[2];
+    L_GetBitmapColors(pOne, 0, 2, aPal);
+    const BOOL fDark0 = IsDark(aPal[0]), fDark1 = IsDark(aPal[1]);
+    const LONG cx = pOne->lWidth, cy = pOne->lHeight;
+    const ULONG cbRow = (ULONG)(cx + 7) / 8;
+    // A PCL raster is at 75, 100, 150, 200, 300 or 600 dpi.
+    LONG lRes = pOne->lXResolution;
+    if (lRes != 75 && lRes != 100 && lRes != 150 && lRes != 200 && lRes != 300 && lRes != 600)
+        lRes = 300;
+    APIRET rc = WritePclPageHeader(hf, 1, FALSE);
+    BYTE *pbRow = (BYTE *)calloc(1, PCL_ENCODEROOM(cbRow));
+    if (!pbRow && rc == NO_ERROR)
+        rc = ERROR_NOT_ENOUGH_MEMORY;
+    for (LONG y = 0; y < cy && rc == NO_ERROR; y++) {
+        if (L_GetBitmapRow(pOne, pbRow, y, (L_INT)cbRow) < 0) {
+            rc = ERROR_NOT_ENOUGH_MEMORY;
+            break;
+        }
+        for (ULONG i = 0; i < cbRow; i++)
+            pbRow[i] = fDark0 == fDark1 ? (fDark0 ? 0xFF : 0x00) : fDark0 ? (BYTE)~pbRow[i] : pbRow[i];
+        if (cx & 7)
+            pbRow[cbRow - 1] &= (BYTE)(0xFF00 >> (cx & 7));
+        PCLRASTER d = {pbRow, hf, cy, cx, 0, 0, lRes, NO_ERROR};
+        if (WritePclRasterRow(&d) == PCL_ROWFAILED)
+            rc = d.rc;
+    }
+    if (rc != NO_ERROR) {
+        // Drop the page the writer may hold open.
+        PCLRASTER dEnd = {};
+        dEnd.cxWidth = PCL_ENDPAGE;
+        WritePclRasterRow(&dEnd);
+    }
+    free(pbRow);
+    if (pOne == &bmpOne)
+        L_FreeBitmap(&bmpOne);
+    return rc;
+}
+
+// The PCL row is the program's own format: its pages are what Scan to File
+// writes.  A new file is written beside the target and takes its place
+// only when whole; an appended page that fails is cut off again.
+L_INT SavePclFile(PCSZ pszFile, IMGBITMAP *pBitmap, ULONG ulPage)
+{
+    if (!pBitmap || pBitmap->lWidth < 1 || pBitmap->lHeight < 1)
+        return LERR_INVALID_BITMAP;
+    FILESTATUS3 fs;
+    const BOOL fExists = DosQueryPathInfo(pszFile, FIL_STANDARD, &fs, sizeof(fs)) == NO_ERROR;
+    const BOOL fAppend = ulPage >= 2 && ulPage < PAGE_QUERY_COUNT && fExists;
+    CHAR szTemp[SAVEFILE_MAX + 8];
+    snprintf(szTemp, sizeof szTemp, "%s.$$$", pszFile);
+    PCSZ pszWrite = fAppend ? pszFile : szTemp;
+    HFILE hf = 0;
+    ULONG ulAction = 0;
+    APIRET rc = DosOpen(pszWrite, &hf, &ulAction, 0, FILE_NORMAL,
+                        OPEN_ACTION_CREATE_IF_NEW |
+                            (fAppend ? OPEN_ACTION_OPEN_IF_EXISTS : OPEN_ACTION_REPLACE_IF_EXISTS),
+                        OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_SEQUENTIAL, nullptr);
+    if (rc != NO_ERROR)
+        return rc == ERROR_DISK_FULL ? LERR_FILE_WRITE : LERR_FILE_OPEN;
+    ULONG ibStart = 0;
+    if (fAppend)
+        rc = DosSetFilePtr(hf, 0, FILE_END, &ibStart);
+    if (rc == NO_ERROR)
+        rc = WritePclImagePage(hf, pBitmap);
+    if (rc != NO_ERROR && fAppend)
+        DosSetFileSize(hf, ibStart);
+    if (DosClose(hf) != NO_ERROR && rc == NO_ERROR)
+        rc = ERROR_DISK_FULL;
+    if (!fAppend) {
+        if (rc == NO_ERROR && fExists && DosDelete(pszFile) != NO_ERROR)
+            rc = ERROR_ACCESS_DENIED;
+        if (rc == NO_ERROR && DosMove(szTemp, pszFile) != NO_ERROR)
+            rc = ERROR_ACCESS_DENIED;
+        if (rc != NO_ERROR)
+            DosDelete(szTemp);
+    }
+    return PclResult(rc);
+}
+
+}  // namespace
+
 L_INT SaveImagePage(PCSZ pszFile, IMGBITMAP *pBitmap, LONG lFormat, LONG lBits, LONG lQuality, ULONG ulPage)
 {
+    if (lFormat == SAVEFORMAT_PCL)
+        return SavePclFile(pszFile, pBitmap, ulPage);
     // The resolution in the options stays; only the page number is ours.
     IMGFILEOPTIONS opt;
     memset(&opt, 0, sizeof(opt));

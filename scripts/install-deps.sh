@@ -13,7 +13,7 @@ PKGS=(
   libmagick++-6.q16-dev imagemagick ghostscript
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-dejavu-core
-  attr file poppler-utils netpbm libvips-tools
+  attr file poppler-utils netpbm libvips-tools libtiff-tools
   xvfb openbox xdotool
   desktop-file-utils libglib2.0-bin
 )

@@ -67,7 +67,11 @@ void SaveAs(HWND hwnd)
         return;
     if (usResult == 1) {
         SetWaitPointer();
-        ULONG ulPage = lSaveExisting == SAVEEXIST_APPEND ? QueryAppendPage(szSaveFile) : 0;
+        // A PCL file is no image the library counts pages of: any page
+        // number past the first appends to it.
+        ULONG ulPage = 0;
+        if (lSaveExisting == SAVEEXIST_APPEND)
+            ulPage = lSaveFormat == SAVEFORMAT_PCL ? 2 : QueryAppendPage(szSaveFile);
         lLeadResult = SaveImagePage(szSaveFile, &docImage.bmp, lSaveFormat, lSaveBits, lSaveQuality, ulPage);
         if (lLeadResult != LSUCCESS)
             ShowViewerProblem(hwnd, "L_SaveBitmap", SHORT(lLeadResult), 31);

@@ -65,8 +65,8 @@ L_INT L_CreateBitmap(IMGBITMAP *pBitmap, L_INT, L_INT nWidth, L_INT nHeight, L_I
     if (rc != LSUCCESS) return rc;
     if (pPalette && nBitsPerPixel <= 8) std::memcpy(img->palette.data(), pPalette, sizeof(L_RGBQUAD) << nBitsPerPixel);
     const IMGFILEOPTIONS &o = imaging::ThreadOptions();
-    img->xres = o.lXResolution;
-    img->yres = o.lYResolution;
+    img->xres = imaging::ClampDpi(o.lXResolution);
+    img->yres = imaging::ClampDpi(o.lYResolution);
     LONG method = pBitmap->lDitheringMethod;
     std::memset(pBitmap, 0, sizeof *pBitmap);
     pBitmap->lDitheringMethod = method;
@@ -250,8 +250,8 @@ void *L_ConvertToDIB(const IMGBITMAP *pBitmap)
     Put16(block + 12, 1);
     Put16(block + 14, uint32_t(img->bpp));
     Put32(block + 20, uint32_t(pels));
-    Put32(block + 24, uint32_t((img->xres * 10000 + 127) / 254));
-    Put32(block + 28, uint32_t((img->yres * 10000 + 127) / 254));
+    Put32(block + 24, imaging::PelsPerMetre(img->xres));
+    Put32(block + 28, imaging::PelsPerMetre(img->yres));
     Put32(block + 32, entries);
     uint8_t *table = block + 64;
     for (uint32_t i = 0; i < entries; ++i) {

@@ -70,6 +70,10 @@ bool SniffTiff(const uint8_t *head, size_t n);
 L_INT InfoTiff(const std::string &path, L_INT page, FileInfoOut &out);
 L_INT LoadTiff(const std::string &path, L_INT page, Image &out);
 L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out);
+// Raw CCITT data described by li (format LFMT_FAX_*, size, flags).
+L_INT DecodeFax(const uint8_t *data, size_t n, const IMGLOADINFO &li, Image &out);
+// One G4 stream of a 1-bit page, 1 = black, from the Group 4 TIFF writer.
+L_INT EncodeG4(const Image &img, std::vector<uint8_t> &out);
 
 L_INT SaveJpeg(const SaveRequest &req);
 bool SniffJpeg(const uint8_t *head, size_t n);
@@ -89,6 +93,22 @@ L_INT SaveEps(const SaveRequest &req);
 bool SniffEps(const uint8_t *head, size_t n);
 L_INT InfoEps(const std::string &path, L_INT page, FileInfoOut &out);
 L_INT LoadEps(const std::string &path, L_INT page, Image &out);
+
+// IOCA G4, bare (79) and in a MO:DCA document (73).
+L_INT SaveIoca(const SaveRequest &req);
+bool SniffIoca(const uint8_t *head, size_t n);
+L_INT InfoIoca(const std::string &path, L_INT page, FileInfoOut &out);
+L_INT LoadIoca(const std::string &path, L_INT page, Image &out);
+
+// Sun raster: 32 bits ours, the other depths through Magick.
+L_INT SaveRas(const SaveRequest &req);
+
+// Targa: written by us; grey and 16-bit files read by us, the rest by Magick.
+L_INT SaveTga(const SaveRequest &req);
+L_INT InfoTgaOwn(const std::string &path, FileInfoOut &out);
+L_INT LoadTgaOwn(const std::string &path, Image &out);
+// Turns rows stored from the bottom, or from the right, the right way round.
+void OrientRows(Image &img, bool bottomUp, bool rightToLeft);
 
 // Our own codecs of the simpler formats.
 L_INT SavePcx(const SaveRequest &req);
@@ -118,5 +138,8 @@ L_INT LoadWmf(const std::string &path, L_INT page, Image &out);
 
 // JPEG quality factor 2 (best) .. 255 (smallest) to libjpeg's 100 .. 1.
 int JpegQuality(L_INT qfactor);
+
+// The size of an open file, 0 when unknown.
+uint64_t FileSizeOf(FILE *f);
 
 }  // namespace imaging

@@ -1,8 +1,12 @@
 // EPS: our own writer (an 8-bit grey `image` or an RGB `colorimage` in hex),
 // since ImageMagick's PostScript coders are disabled by the system policy.
-// The reader takes back the files this writer made.
+// The reader takes back the files this writer made.  The hex data follows
+// the image operator's line at once: the interpreter reads it from there
+// (and would read the letters of a comment between them as data).
+// Files written before kData moved above the operator are read too.
 #include "imaging/codec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@ namespace {
 
 const char kMarker[] = "%%QuillmarImage:";
 const char kData[] = "%%QuillmarData\n";
+const char kOperator[] = "{currentfile line readhexstring pop}";
 
 struct EpsHeader {
     long width = 0, height = 0, grey = 0, xres = 0, yres = 0;
@@ -33,7 +38,16 @@ L_INT ReadHeader(FILE *f, EpsHeader &h, long *fileSize)
     if (std::sscanf(m + sizeof kMarker - 1, "%ld %ld %ld %ld %ld", &h.width, &h.height, &h.grey, &h.xres, &h.yres) != 5)
         return LERR_INVALID_FORMAT;
     if (h.width < 1 || h.height < 1 || h.width > kMaxDimension || h.height > kMaxDimension) return LERR_INVALID_SIZE;
+    h.xres = ClampDpi(double(h.xres));
+    h.yres = ClampDpi(double(h.yres));
     h.dataOffset = long(d - buf) + long(sizeof kData - 1);
+    // The data starts on the line after the image operator's.
+    const char *op = std::strstr(d, kOperator);
+    if (op) {
+        const char *eol = std::strchr(op, '\n');
+        if (!eol) return LERR_INVALID_FORMAT;
+        h.dataOffset = std::max(h.dataOffset, long(eol + 1 - buf));
+    }
     return LSUCCESS;
 }
 
@@ -122,11 +136,11 @@ L_INT SaveEps(const SaveRequest &req)
     std::fprintf(f.get(),
                  "%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: Quillmar Imaging\n%%%%BoundingBox: 0 0 %ld %ld\n"
                  "%s %d %d %d %d %d\n%%%%EndComments\n"
-                 "gsave\n%g %g scale\n/line %d string def\n%d %d 8 [%d 0 0 -%d 0 %d]\n"
-                 "{currentfile line readhexstring pop} %s\n%s",
+                 "gsave\n%g %g scale\n/line %d string def\n%s%d %d 8 [%d 0 0 -%d 0 %d]\n"
+                 "%s %s\n",
                  bw, bh, kMarker, img.width, img.height, grey ? 1 : 0, img.xres, img.yres, img.width * sx,
-                 img.height * sy, img.width * (grey ? 1 : 3), img.width, img.height, img.width, img.height,
-                 img.height, grey ? "image" : "false 3 colorimage", kData);
+                 img.height * sy, img.width * (grey ? 1 : 3), kData, img.width, img.height, img.width, img.height,
+                 img.height, kOperator, grey ? "image" : "false 3 colorimage");
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (L_INT y = 0; y < img.height; ++y) {

@@ -30,8 +30,8 @@ const FormatRow kFormats[] = {
     {LFMT_CMP, "CMP [Lead]", D8 | D24, false, nullptr},
     {LFMT_LEAD1BIT, "CMP [Lead 1-bit]", D1, false, nullptr},
     {LFMT_EPS, "EPS [PostScript]", D8, false, SaveEps},
-    {LFMT_ICA_G4, "IBM IOCA (MO:DCA) Group 4", D1, false, nullptr},
-    {LFMT_RAWICA_G4, "IBM IOCA Group 4", D1, false, nullptr},
+    {LFMT_ICA_G4, "IBM IOCA (MO:DCA) Group 4", D1, false, SaveIoca},
+    {LFMT_RAWICA_G4, "IBM IOCA Group 4", D1, false, SaveIoca},
     {LFMT_IMG, "IMG [DRI GEM]", D1, false, SaveGem},
     {LFMT_JFIF, "JFIF", D24, false, SaveJpeg},
     {LFMT_LEAD1JFIF, "JFIF [Lead 1]", D24, false, SaveJpeg},
@@ -45,8 +45,8 @@ const FormatRow kFormats[] = {
     {LFMT_PCX, "PCX [ZSoft]", D1 | D4 | D8 | D24, true, SavePcx},
     {LFMT_PNG, "PNG [replaces GIF]", D1 | D4 | D8 | D24, false, SavePng},
     {LFMT_PSD, "PSD [Photoshop 3.0]", D1 | D8 | D24, false, SaveMagick},
-    {LFMT_RAS, "RAS [Sun]", D1 | D4 | D8 | D24 | D32, false, SaveMagick},
-    {LFMT_TGA, "TGA [Targa]", D8 | D16 | D24 | D32, false, SaveMagick},
+    {LFMT_RAS, "RAS [Sun]", D1 | D4 | D8 | D24 | D32, false, SaveRas},
+    {LFMT_TGA, "TGA [Targa]", D8 | D16 | D24 | D32, false, SaveTga},
     {LFMT_TIF, "TIFF", D1 | D8 | D16 | D24, true, SaveTiff},
     {LFMT_TIFLZW, "TIFF LZW", D1 | D8 | D16 | D24, true, SaveTiff},
     {LFMT_WMF, "Windows Metafile", D8 | D24, false, SaveWmf},
@@ -62,6 +62,7 @@ const Decoder kDecoders[] = {
     {"PNG", SniffPng, InfoPng, LoadPng},
     {"EPS", SniffEps, InfoEps, LoadEps},
     {"PCX", SniffPcx, InfoPcx, LoadPcx},
+    {"IOCA", SniffIoca, InfoIoca, LoadIoca},
     {"MSP", SniffMsp, InfoMsp, LoadMsp},
     {"WPG", SniffWpg, InfoWpg, LoadWpg, true},
     {"WMF", SniffWmf, InfoWmf, LoadWmf, true},
@@ -264,6 +265,19 @@ void SetPathResolver(PathResolver resolver)
 int JpegQuality(L_INT q)
 {
     return 100 - int((int64_t(q) - 2) * 99 / 253);
+}
+
+L_INT ClampDpi(double dpi)
+{
+    if (!(dpi >= 0.5)) return 0;  // NaN too
+    if (dpi >= double(kMaxResolution)) return kMaxResolution;
+    return L_INT(dpi + 0.5);
+}
+
+uint64_t FileSizeOf(FILE *f)
+{
+    struct stat st;
+    return f && ::fstat(::fileno(f), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
 }  // namespace imaging

@@ -97,11 +97,11 @@ enum : L_INT {
     LFMT_FAX_G4 = 68,
     LFMT_WFX_G3 = 69,      // not available
     LFMT_WFX_G4 = 70,      // not available
-    LFMT_ICA_G4 = 73,      // not available
+    LFMT_ICA_G4 = 73,      // IOCA G4 in a MO:DCA document
     LFMT_OS2_2 = 74,       // OS/2 2.x BMP: the page file format
     LFMT_PNG = 75,
     LFMT_PSD = 76,
-    LFMT_RAWICA_G4 = 79,   // not available
+    LFMT_RAWICA_G4 = 79,   // IOCA G4 image segment
     LFMT_OTHER = 98,       // read through the general decoder (load only)
 };
 

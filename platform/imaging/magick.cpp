@@ -1,5 +1,6 @@
 // The save-table formats that ImageMagick writes (CALS, PICT, PSD, Sun
-// raster, Targa), and every other raster format it reads.  Only the coders in kReadable are accepted on load.
+// raster), and every other raster format it reads (grey and 16-bit Targa
+// files are read by tga.cpp).  Only the coders in kReadable are accepted on load.
 #include "imaging/byteio.h"
 #include "imaging/codec.h"
 
@@ -89,7 +90,6 @@ const char *CoderFor(L_INT format)
     case LFMT_PCT: return "PICT";
     case LFMT_PSD: return "PSD";
     case LFMT_RAS: return "SUN";
-    case LFMT_TGA: return "TGA";
     default: return nullptr;
     }
 }
@@ -193,6 +193,10 @@ L_INT InfoMagick(const std::string &path, L_INT page, FileInfoOut &out)
     L_INT rc = PingAll(path, frames);
     if (rc != LSUCCESS) return rc;
     if (page < 1 || size_t(page) > frames.size()) return LERR_INVALID_PARAMETER;
+    if (frames.front().magick() == "TGA") {
+        rc = InfoTgaOwn(path, out);
+        if (rc != LERR_SUBTYPE_UNSUPPORTED) return rc;
+    }
     auto it = frames.begin();
     std::advance(it, page - 1);
     Magick::Image &m = *it;
@@ -217,13 +221,24 @@ L_INT LoadMagick(const std::string &path, L_INT page, Image &out)
     L_INT rc = PingAll(path, frames);
     if (rc != LSUCCESS) return rc;
     if (page < 1 || size_t(page) > frames.size()) return LERR_INVALID_PARAMETER;
+    if (frames.front().magick() == "TGA") {
+        rc = LoadTgaOwn(path, out);
+        if (rc != LERR_SUBTYPE_UNSUPPORTED) return rc;
+    }
     try {
         std::list<Magick::Image> all;
         ReadFrames(path, false, all);
         if (size_t(page) > all.size()) return LERR_FILE_READ;
         auto it = all.begin();
         std::advance(it, page - 1);
-        return FromMagick(*it, out);
+        rc = FromMagick(*it, out);
+        // ImageMagick keeps a Targa's rows in the order stored and only
+        // names the corner they start from.
+        Magick::OrientationType o = it->orientation();
+        if (rc == LSUCCESS && it->magick() == "TGA")
+            OrientRows(out, o == Magick::BottomLeftOrientation || o == Magick::BottomRightOrientation,
+                       o == Magick::BottomRightOrientation || o == Magick::TopRightOrientation);
+        return rc;
     } catch (const std::bad_alloc &) {
         return LERR_NO_MEMORY;
     } catch (const std::exception &) {

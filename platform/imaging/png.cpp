@@ -3,7 +3,6 @@
 
 #include <csetjmp>
 #include <png.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace imaging {
@@ -14,6 +13,11 @@ constexpr png_alloc_size_t kMaxChunk = 4u << 20;
 constexpr png_uint_32 kMaxChunks = 256;
 
 void OnPngError(png_structp p, png_const_charp) { png_longjmp(p, 1); }
+
+uint8_t OnWhite(uint8_t c, uint8_t a)
+{
+    return uint8_t((unsigned(c) * a + 255u * (255u - a) + 127u) / 255u);
+}
 void OnPngWarning(png_structp, png_const_charp) {}
 
 struct Reader {
@@ -48,8 +52,8 @@ L_INT ReadPng(FILE *f, uint64_t fileSize, Image *out, FileInfoOut *fi)
     int unit = 0;
     L_INT xres = 0, yres = 0;
     if (png_get_pHYs(r.png, r.info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER) {
-        xres = L_INT((uint64_t(rx) * 254 + 5000) / 10000);
-        yres = L_INT((uint64_t(ry) * 254 + 5000) / 10000);
+        xres = DpiFromPerMetre(rx);
+        yres = DpiFromPerMetre(ry);
     }
     // Kept packed: palette and grey at 1, 4 and 8 bits; all else to 8 or 24.
     L_INT bpp;
@@ -67,17 +71,27 @@ L_INT ReadPng(FILE *f, uint64_t fileSize, Image *out, FileInfoOut *fi)
         fi->compression = interlace != PNG_INTERLACE_NONE ? "Deflate interlaced" : "Deflate";
         return LSUCCESS;
     }
+    // Transparency is composited on white, the viewer's background: in the
+    // palette for palette images and for a transparent grey level, pixel by
+    // pixel for an alpha channel or a transparent colour.
+    png_bytep trnsAlpha = nullptr;
+    int trnsCount = 0;
+    png_color_16p trnsColour = nullptr;
+    bool trns = png_get_tRNS(r.png, r.info, &trnsAlpha, &trnsCount, &trnsColour) != 0;
+    bool greyTrns = trns && type == PNG_COLOR_TYPE_GRAY && depth <= 8;
+    bool alpha = (type & PNG_COLOR_MASK_ALPHA) || (trns && !paletted && !greyTrns);
     if (depth == 16) png_set_strip_16(r.png);
-    if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(r.png);
+    if (alpha && trns) png_set_tRNS_to_alpha(r.png);
     if (bpp == 8 && depth < 8) png_set_packing(r.png);
     if (type == PNG_COLOR_TYPE_GRAY && depth == 2) png_set_expand_gray_1_2_4_to_8(r.png);
     if (bpp == 24) png_set_bgr(r.png);
     if (bpp == 24 && (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)) png_set_gray_to_rgb(r.png);
-    png_set_interlace_handling(r.png);
+    int passes = png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     L_INT rc = AllocImage(*out, L_INT(w), L_INT(h), bpp, ORDER_BGR);
     if (rc != LSUCCESS) return rc;
-    if (png_get_rowbytes(r.png, r.info) > size_t(out->stride)) return LERR_SUBTYPE_UNSUPPORTED;
+    size_t rowBytes = png_get_rowbytes(r.png, r.info);
+    if (rowBytes > (alpha ? size_t(w) * (bpp == 24 ? 4 : 2) : size_t(out->stride))) return LERR_SUBTYPE_UNSUPPORTED;
     out->xres = xres;
     out->yres = yres;
     if (paletted) {
@@ -85,21 +99,52 @@ L_INT ReadPng(FILE *f, uint64_t fileSize, Image *out, FileInfoOut *fi)
         int n = 0;
         png_get_PLTE(r.png, r.info, &pal, &n);
         out->palette = {};
-        for (int i = 0; i < n && i < 256; ++i) out->palette[i] = L_RGBQUAD{pal[i].blue, pal[i].green, pal[i].red, 0};
+        for (int i = 0; i < n && i < 256; ++i) {
+            uint8_t a = trns && i < trnsCount ? trnsAlpha[i] : 255;
+            out->palette[i] = L_RGBQUAD{OnWhite(pal[i].blue, a), OnWhite(pal[i].green, a), OnWhite(pal[i].red, a), 0};
+        }
     } else if (type == PNG_COLOR_TYPE_GRAY && bpp <= 8) {
         SetGreyPalette(*out);
+        if (greyTrns) {
+            uint32_t level = trnsColour->gray & ((1u << depth) - 1);
+            out->palette[depth == 2 ? level * 85 : level] = L_RGBQUAD{255, 255, 255, 0};
+        }
     }
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->Row(L_INT(y));
-    png_read_image(r.png, rows.data());
+    if (!alpha) {
+        rows.resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->Row(L_INT(y));
+        png_read_image(r.png, rows.data());
+        png_read_end(r.png, nullptr);
+        return LSUCCESS;
+    }
+    // Grey and alpha, or B, G, R and alpha: a row at a time, or the whole
+    // picture when its passes must be gathered first.
+    size_t keep = passes > 1 ? size_t(h) : 1;
+    if (double(keep) * double(rowBytes) > double(kMaxBytes)) return LERR_NO_MEMORY;
+    std::vector<uint8_t> with;
+    try {
+        with.resize(keep * rowBytes);
+    } catch (const std::bad_alloc &) {
+        return LERR_NO_MEMORY;
+    }
+    int channels = bpp == 24 ? 4 : 2;
+    auto flatten = [&](const uint8_t *s, uint8_t *d) {
+        for (png_uint_32 x = 0; x < w; ++x, s += channels)
+            for (int c = 0; c < channels - 1; ++c) *d++ = OnWhite(s[c], s[channels - 1]);
+    };
+    if (passes > 1) {
+        rows.resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = &with[y * rowBytes];
+        png_read_image(r.png, rows.data());
+        for (png_uint_32 y = 0; y < h; ++y) flatten(rows[y], out->Row(L_INT(y)));
+    } else {
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(r.png, with.data(), nullptr);
+            flatten(with.data(), out->Row(L_INT(y)));
+        }
+    }
     png_read_end(r.png, nullptr);
     return LSUCCESS;
-}
-
-uint64_t SizeOf(FILE *f)
-{
-    struct stat st;
-    return ::fstat(::fileno(f), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
 struct Writer {
@@ -139,8 +184,7 @@ L_INT WritePng(FILE *f, const Image &img)
         png_set_PLTE(wr.png, wr.info, pal, n);
     }
     if (img.xres > 0 && img.yres > 0)
-        png_set_pHYs(wr.png, wr.info, uint32_t((int64_t(img.xres) * 10000 + 127) / 254),
-                     uint32_t((int64_t(img.yres) * 10000 + 127) / 254), PNG_RESOLUTION_METER);
+        png_set_pHYs(wr.png, wr.info, PelsPerMetre(img.xres), PelsPerMetre(img.yres), PNG_RESOLUTION_METER);
     png_write_info(wr.png, wr.info);
     if (img.bpp == 24 && img.order == ORDER_BGR) png_set_bgr(wr.png);
     for (L_INT y = 0; y < img.height; ++y) png_write_row(wr.png, const_cast<uint8_t *>(img.Row(y)));
@@ -160,7 +204,7 @@ L_INT InfoPng(const std::string &path, L_INT page, FileInfoOut &out)
     if (page != 1) return LERR_INVALID_PARAMETER;
     FilePtr f(std::fopen(path.c_str(), "rb"));
     if (!f) return LERR_FILE_OPEN;
-    return ReadPng(f.get(), SizeOf(f.get()), nullptr, &out);
+    return ReadPng(f.get(), FileSizeOf(f.get()), nullptr, &out);
 }
 
 L_INT LoadPng(const std::string &path, L_INT page, Image &out)
@@ -168,7 +212,7 @@ L_INT LoadPng(const std::string &path, L_INT page, Image &out)
     if (page != 1) return LERR_INVALID_PARAMETER;
     FilePtr f(std::fopen(path.c_str(), "rb"));
     if (!f) return LERR_FILE_OPEN;
-    return ReadPng(f.get(), SizeOf(f.get()), &out, nullptr);
+    return ReadPng(f.get(), FileSizeOf(f.get()), &out, nullptr);
 }
 
 L_INT SavePng(const SaveRequest &req)

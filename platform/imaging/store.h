@@ -13,6 +13,16 @@ namespace imaging {
 
 constexpr L_INT kMaxDimension = 65535;
 constexpr uint64_t kMaxBytes = 1ull << 30;
+// Dots per inch; far above any scanner or printer, and every format's
+// field (JFIF's 16 bits, pels per metre in 32) holds it.
+constexpr L_INT kMaxResolution = 65535;
+
+// A resolution in dots per inch, read from a file or given by a caller:
+// 0 when unknown or not a positive number, at most kMaxResolution.
+L_INT ClampDpi(double dpi);
+inline L_INT DpiFromPerCm(double perCm) { return ClampDpi(perCm * 2.54); }
+inline L_INT DpiFromPerMetre(double perMetre) { return ClampDpi(perMetre * 0.0254); }
+inline uint32_t PelsPerMetre(L_INT dpi) { return uint32_t((int64_t(ClampDpi(dpi)) * 10000 + 127) / 254); }
 
 // Rows top-down, stride 4-byte aligned.  16 bits: x-R5-G5-B5 little-endian;
 // 24/32 bits: bytes in `order` (ORDER_BGR: B,G,R[,X]).

@@ -3,12 +3,12 @@
 // by wrapping it in a TIFF directory in memory.
 #include "imaging/byteio.h"
 #include "imaging/codec.h"
-
-#include <tiffio.h>
+#include "imaging/tiffread.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <vector>
@@ -58,7 +58,7 @@ bool IsBlackWhite(const L_RGBQUAD &black, const L_RGBQUAD &white)
            white.rgbGreen == 255 && white.rgbBlue == 255;
 }
 
-L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
+L_INT WriteDirectory(TIFF *t, const SaveRequest &req, bool oneStrip = false)
 {
     const Image &img = *req.image;
     uint16_t compression = COMPRESSION_NONE;
@@ -87,7 +87,14 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
                  compression == COMPRESSION_CCITTFAX4;
     bool ink = false;  // rows written as 1 = black
     std::vector<uint16_t> map[3];
-    if (img.bpp == 24) {
+    if (img.bpp == 16) {
+        // Our 16-bit pixels hold five bits of each colour: three 5-bit
+        // samples keep them exactly.
+        if (compression == COMPRESSION_JPEG || ccitt) return LERR_INVALID_BITS;
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 5);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    } else if (img.bpp == 24) {
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
         if (compression == COMPRESSION_JPEG) {
@@ -141,7 +148,7 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     }
     // Strips of about 256 KB: fewer, larger codec calls than libtiff's 8 KB.
     uint32_t rps = compression == COMPRESSION_JPEG ? 16 : std::max<uint32_t>(1, uint32_t((256 * 1024) / std::max<L_INT>(1, img.stride)));
-    rps = std::min<uint32_t>(rps, uint32_t(img.height));
+    rps = oneStrip ? uint32_t(img.height) : std::min<uint32_t>(rps, uint32_t(img.height));
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
     std::vector<uint8_t> row(size_t(img.stride));
@@ -149,7 +156,15 @@ L_INT WriteDirectory(TIFF *t, const SaveRequest &req)
     uint8_t mask = ink ? InkMask(img, &fill) : 0;
     for (L_INT y = 0; y < img.height; ++y) {
         const uint8_t *src = img.Row(y);
-        if (img.bpp == 24 && img.order == ORDER_BGR) {
+        if (img.bpp == 16) {
+            std::memset(row.data(), 0, row.size());
+            for (L_INT x = 0; x < img.width; ++x) {
+                uint32_t v = (src[2 * x] | (uint32_t(src[2 * x + 1]) << 8)) & 0x7FFF;  // x-R5-G5-B5
+                size_t bit = size_t(x) * 15;
+                for (int k = 14; k >= 0; --k, ++bit)
+                    if ((v >> k) & 1) row[bit >> 3] |= uint8_t(0x80 >> (bit & 7));
+            }
+        } else if (img.bpp == 24 && img.order == ORDER_BGR) {
             for (L_INT x = 0; x < img.width; ++x) {
                 row[3 * x] = src[3 * x + 2];
                 row[3 * x + 1] = src[3 * x + 1];
@@ -217,108 +232,34 @@ L_INT Dims(TIFF *t, uint32_t *w, uint32_t *h)
 // no image this library holds.
 L_INT CheckSamples(uint32_t w, uint16_t bps, uint16_t spp)
 {
-    if (bps < 1 || bps > 32 || spp < 1) return LERR_INVALID_BITS;
+    if (bps < 1 || bps > 32 || spp < 1 || spp > 16) return LERR_INVALID_BITS;
     uint64_t rowBits = uint64_t(w) * bps * spp;
     if (rowBits / 8 > kMaxBytes / 16) return LERR_INVALID_SIZE;
     return LSUCCESS;
 }
 
-L_INT ReadPage(TIFF *t, Image &out)
+uint64_t SizeOfPath(const std::string &path)
 {
-    uint32_t w, h;
-    L_INT rc = Dims(t, &w, &h);
-    if (rc != LSUCCESS) return rc;
-    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG, comp = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
-    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) photo = PHOTOMETRIC_MINISWHITE;
-    rc = CheckSamples(w, bps, spp);
-    if (rc != LSUCCESS) return rc;
-    float xr = 0, yr = 0;
-    TIFFGetField(t, TIFFTAG_XRESOLUTION, &xr);
-    TIFFGetField(t, TIFFTAG_YRESOLUTION, &yr);
-    bool simpleGrey = spp == 1 && (bps == 1 || bps == 4 || bps == 8) &&
-                      (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE || photo == PHOTOMETRIC_PALETTE);
-    bool simpleRgb = spp == 3 && bps == 8 && photo == PHOTOMETRIC_RGB;
-    bool scanlines = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG && comp != COMPRESSION_OJPEG &&
-                     (simpleGrey || simpleRgb);
-    if (scanlines) {
-        rc = AllocImage(out, L_INT(w), L_INT(h), simpleRgb ? 24 : bps, ORDER_BGR);
-        if (rc != LSUCCESS) return rc;
-        if (photo == PHOTOMETRIC_PALETTE) {
-            uint16_t *r, *g, *b;
-            if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) return LERR_INVALID_FORMAT;
-            for (int i = 0; i < (1 << bps); ++i)
-                out.palette[i] = L_RGBQUAD{uint8_t(b[i] >> 8), uint8_t(g[i] >> 8), uint8_t(r[i] >> 8), 0};
-        } else if (photo == PHOTOMETRIC_MINISWHITE && !simpleRgb) {
-            int n = 1 << bps;
-            for (int i = 0; i < n; ++i) {
-                uint8_t v = uint8_t(255 - i * 255 / (n - 1));
-                out.palette[i] = L_RGBQUAD{v, v, v, 0};
-            }
-        }
-        tmsize_t need = TIFFScanlineSize(t);
-        if (need <= 0 || need > out.stride) return LERR_INVALID_FORMAT;
-        std::vector<uint8_t> line(size_t(out.stride) + 16);
-        for (uint32_t y = 0; y < h; ++y) {
-            if (TIFFReadScanline(t, line.data(), y, 0) < 0) return LERR_FILE_READ;
-            uint8_t *d = out.Row(L_INT(y));
-            if (simpleRgb) {
-                for (uint32_t x = 0; x < w; ++x) {
-                    d[3 * x] = line[3 * x + 2];
-                    d[3 * x + 1] = line[3 * x + 1];
-                    d[3 * x + 2] = line[3 * x];
-                }
-            } else {
-                std::memcpy(d, line.data(), size_t(need));
-            }
-        }
-    } else {
-        if (uint64_t(w) * h * 4 > kMaxBytes) return LERR_INVALID_SIZE;
-        std::vector<uint32_t> raster;
-        try {
-            raster.resize(size_t(w) * h);
-        } catch (const std::bad_alloc &) {
-            return LERR_NO_MEMORY;
-        }
-        char emsg[1024];
-        if (!TIFFRGBAImageOK(t, emsg)) return LERR_SUBTYPE_UNSUPPORTED;
-        if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) return LERR_FILE_READ;
-        bool grey = spp == 1;
-        rc = AllocImage(out, L_INT(w), L_INT(h), grey ? 8 : 24, ORDER_BGR);
-        if (rc != LSUCCESS) return rc;
-        for (uint32_t y = 0; y < h; ++y) {
-            uint8_t *d = out.Row(L_INT(y));
-            const uint32_t *s = raster.data() + size_t(y) * w;
-            for (uint32_t x = 0; x < w; ++x) {
-                uint32_t p = s[x];
-                if (grey) d[x] = uint8_t(TIFFGetR(p));
-                else { d[3 * x] = uint8_t(TIFFGetB(p)); d[3 * x + 1] = uint8_t(TIFFGetG(p)); d[3 * x + 2] = uint8_t(TIFFGetR(p)); }
-            }
-        }
-    }
-    out.xres = L_INT(xr + 0.5f);
-    out.yres = L_INT(yr + 0.5f);
-    return LSUCCESS;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
 }  // namespace
 
+// Classic TIFF (42) and BigTIFF (43).
 bool SniffTiff(const uint8_t *head, size_t n)
 {
-    return n >= 8 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42));
+    return n >= 8 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43)));
 }
 
 L_INT SaveTiff(const SaveRequest &req)
 {
     QuietLibtiff();
-    // 16-bit pixels are kept as 8-bit RGB samples: no loss, any reader.
+    // 32-bit pixels are kept as 8-bit RGB samples.
     Image wide;
     SaveRequest r = req;
-    if (req.image->bpp == 16 || req.image->bpp == 32) {
+    if (req.image->bpp == 32) {
         L_INT rc = ConvertImage(*req.image, 24, ORDER_BGR, wide);
         if (rc != LSUCCESS) return rc;
         r.image = &wide;
@@ -350,23 +291,27 @@ L_INT InfoTiff(const std::string &path, L_INT page, FileInfoOut &out)
     uint32_t w, h;
     L_INT rc = Dims(t.get(), &w, &h);
     if (rc != LSUCCESS) return rc;
-    uint16_t bps = 1, spp = 1;
+    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISWHITE;
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-    float xr = 0, yr = 0;
-    TIFFGetField(t.get(), TIFFTAG_XRESOLUTION, &xr);
-    TIFFGetField(t.get(), TIFFTAG_YRESOLUTION, &yr);
+    TIFFGetField(t.get(), TIFFTAG_PHOTOMETRIC, &photo);
     CompressionInfo(t.get(), out);
     out.width = L_INT(w);
     out.height = L_INT(h);
     rc = CheckSamples(w, bps, spp);
     if (rc != LSUCCESS) return rc;
-    uint32_t bpp = uint32_t(bps) * spp;
-    out.bpp = spp >= 3 ? 24 : (bpp == 1 || bpp == 4 || bpp == 8) ? L_INT(bpp) : 8;
+    rc = CheckTiffData(t.get(), SizeOfPath(path));
+    if (rc != LSUCCESS) return rc;
+    // What the page loads as: grey and palette pages keep 1, 4 and 8 bits,
+    // the rest is 8-bit grey or 24-bit colour.
+    bool colour = photo == PHOTOMETRIC_RGB || photo == PHOTOMETRIC_SEPARATED || photo == PHOTOMETRIC_YCBCR ||
+                  photo == PHOTOMETRIC_CIELAB || photo == PHOTOMETRIC_ICCLAB || photo == PHOTOMETRIC_ITULAB ||
+                  photo == PHOTOMETRIC_LOGLUV;
+    bool packed = spp == 1 && (bps == 1 || bps == 4 || bps == 8);
+    out.bpp = colour ? (photo == PHOTOMETRIC_RGB && bps == 5 && spp == 3 ? 16 : 24) : packed ? L_INT(bps) : 8;
     out.pages = pages;
-    out.xres = L_INT(xr + 0.5f);
-    out.yres = L_INT(yr + 0.5f);
-    out.headerSize = 8;
+    TiffResolution(t.get(), &out.xres, &out.yres);
+    out.headerSize = TIFFIsBigTIFF(t.get()) ? 16 : 8;
     return LSUCCESS;
 }
 
@@ -375,7 +320,7 @@ L_INT LoadTiff(const std::string &path, L_INT page, Image &out)
     TiffPtr t;
     L_INT rc = OpenPage(path, page, t);
     if (rc != LSUCCESS) return rc;
-    return ReadPage(t.get(), out);
+    return ReadTiffPage(t.get(), SizeOfPath(path), out);
 }
 
 // ---- raw fax data in a TIFF wrapper ----------------------------------------
@@ -396,7 +341,15 @@ tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t n)
     m->pos += k;
     return tsize_t(k);
 }
-tsize_t MemWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t n)
+{
+    auto *m = static_cast<MemFile *>(h);
+    if (n < 0 || m->pos + uint64_t(n) > kMaxBytes) return -1;
+    if (m->bytes.size() < m->pos + size_t(n)) m->bytes.resize(size_t(m->pos) + size_t(n));
+    std::memcpy(m->bytes.data() + m->pos, buf, size_t(n));
+    m->pos += toff_t(n);
+    return n;
+}
 toff_t MemSeek(thandle_t h, toff_t off, int whence)
 {
     auto *m = static_cast<MemFile *>(h);
@@ -414,7 +367,7 @@ void Le32(std::vector<uint8_t> &v, uint32_t x) { Le16(v, x); Le16(v, x >> 16); }
 
 }  // namespace
 
-L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
+L_INT DecodeFax(const uint8_t *data, size_t n, const IMGLOADINFO &li, Image &out)
 {
     uint16_t comp;
     uint32_t t4 = 0;
@@ -426,13 +379,8 @@ L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
     }
     if (li.lWidth < 1 || li.lWidth > kMaxDimension || li.lHeight < 1 || li.lHeight > kMaxDimension)
         return LERR_INVALID_SIZE;
-    if (li.lOffset < 0) return LERR_INVALID_PARAMETER;
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return LERR_FILE_OPEN;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return LERR_FILE_SEEK;
-    long size = std::ftell(f.get());
-    if (size < 0 || size > long(kMaxBytes) || li.lOffset >= size) return LERR_FILE_READ;
-    uint32_t dataLen = uint32_t(size - li.lOffset);
+    if (n == 0 || n > kMaxBytes) return LERR_FILE_READ;
+    uint32_t dataLen = uint32_t(n);
     MemFile mem;
     const int entries = 10;
     uint32_t ifdSize = 2 + entries * 12 + 4;
@@ -456,17 +404,52 @@ L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
     entry(TIFFTAG_STRIPBYTECOUNTS, 4, dataLen);
     entry(comp == COMPRESSION_CCITTFAX3 ? TIFFTAG_GROUP3OPTIONS : TIFFTAG_GROUP4OPTIONS, 4, t4);
     Le32(mem.bytes, 0);
-    size_t at = mem.bytes.size();
-    mem.bytes.resize(at + dataLen);
-    if (std::fseek(f.get(), li.lOffset, SEEK_SET) != 0) return LERR_FILE_SEEK;
-    if (std::fread(mem.bytes.data() + at, 1, dataLen, f.get()) != dataLen) return LERR_FILE_READ;
+    mem.bytes.insert(mem.bytes.end(), data, data + n);
     QuietLibtiff();
     OpenOptions o;
     TiffPtr t(TIFFClientOpenExt("raw", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, o.opts));
     if (!t) return LERR_INVALID_FORMAT;
-    L_INT rc = ReadPage(t.get(), out);
-    if (rc == LSUCCESS) { out.xres = li.lXResolution; out.yres = li.lYResolution; }
+    L_INT rc = ReadTiffPage(t.get(), mem.bytes.size(), out);
+    if (rc == LSUCCESS) { out.xres = ClampDpi(li.lXResolution); out.yres = ClampDpi(li.lYResolution); }
     return rc;
+}
+
+L_INT LoadRawFax(const std::string &path, const IMGLOADINFO &li, Image &out)
+{
+    if (li.lOffset < 0) return LERR_INVALID_PARAMETER;
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) return LERR_FILE_OPEN;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return LERR_FILE_SEEK;
+    long size = std::ftell(f.get());
+    if (size < 0 || size > long(kMaxBytes) || li.lOffset >= size) return LERR_FILE_READ;
+    std::vector<uint8_t> data(size_t(size - li.lOffset));
+    if (std::fseek(f.get(), li.lOffset, SEEK_SET) != 0) return LERR_FILE_SEEK;
+    if (std::fread(data.data(), 1, data.size(), f.get()) != data.size()) return LERR_FILE_READ;
+    return DecodeFax(data.data(), data.size(), li, out);
+}
+
+// The G4 coding of a 1-bit page, 1 = black, as one stream: the page written
+// as a Group 4 TIFF of one strip in memory, whose strip is then taken out.
+L_INT EncodeG4(const Image &img, std::vector<uint8_t> &out)
+{
+    if (img.bpp != 1) return LERR_INVALID_BITS;
+    MemFile mem;
+    QuietLibtiff();
+    OpenOptions o;
+    {
+        TiffPtr t(TIFFClientOpenExt("g4", "w", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, o.opts));
+        if (!t) return LERR_NO_MEMORY;
+        SaveRequest req{"", &img, LFMT_CCITT_G4, 0, false, nullptr};
+        L_INT rc = WriteDirectory(t.get(), req, true);
+        if (rc != LSUCCESS) return rc;
+    }
+    mem.pos = 0;
+    TiffPtr t(TIFFClientOpenExt("g4", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, o.opts));
+    if (!t || TIFFNumberOfStrips(t.get()) != 1) return LERR_FILE_WRITE;
+    uint64_t at = TIFFGetStrileOffset(t.get(), 0), n = TIFFGetStrileByteCount(t.get(), 0);
+    if (at > mem.bytes.size() || n > mem.bytes.size() - at) return LERR_FILE_WRITE;
+    out.assign(mem.bytes.begin() + long(at), mem.bytes.begin() + long(at + n));
+    return LSUCCESS;
 }
 
 }  // namespace imaging

@@ -43,8 +43,8 @@ L_INT ReadDib(ByteReader &r, uint64_t end, Dib &d)
         ht = int32_t(Le32(h + 8));
         d.bpp = L_INT(Le16(h + 14));
         compression = Le32(h + 16);
-        d.xres = L_INT((uint64_t(Le32(h + 24)) * 254 + 5000) / 10000);
-        d.yres = L_INT((uint64_t(Le32(h + 28)) * 254 + 5000) / 10000);
+        d.xres = DpiFromPerMetre(Le32(h + 24));
+        d.yres = DpiFromPerMetre(Le32(h + 28));
         used = Le32(h + 32);
     }
     if (ht < 0) { d.topDown = true; ht = -ht; }
@@ -189,8 +189,8 @@ L_INT SaveWmf(const SaveRequest &req)
         PutLe16(bi + 12, 1);
         PutLe16(bi + 14, uint32_t(img.bpp));
         PutLe32(bi + 20, uint32_t(uint64_t(img.stride) * uint64_t(img.height)));
-        PutLe32(bi + 24, uint32_t((int64_t(std::max<L_INT>(img.xres, 0)) * 10000 + 127) / 254));
-        PutLe32(bi + 28, uint32_t((int64_t(std::max<L_INT>(img.yres, 0)) * 10000 + 127) / 254));
+        PutLe32(bi + 24, PelsPerMetre(img.xres));
+        PutLe32(bi + 28, PelsPerMetre(img.yres));
         PutLe32(bi + 32, colours);
         w.Put(bi, 40);
         for (uint32_t i = 0; i < colours; ++i) {

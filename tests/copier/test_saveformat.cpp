@@ -3,6 +3,7 @@
 #include "copier_fixture.h"
 #include "../support/outside_reader.h"
 #include "../support/pixels.h"
+#include "pcl_decoder.h"
 
 #include "copier/copier.h"
 #include "copier/saveformat.h"
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,7 +26,7 @@ namespace {
 
 std::set<LONG> Unavailable()
 {
-    return {5, 26, 73, 79, 69, 70};
+    return {5, 26, 69, 70};
 }
 
 }  // namespace
@@ -404,12 +406,14 @@ TEST_F(SaveFormatFiles, OneBitRowsReadTheSameInAnOutsideReader)
     // format right.  For the OS/2 2.x bitmap (64-byte header, 32-bit fields,
     // 4-byte colour entries) netpbm 11.1 reads 16-bit fields ("height is
     // zero") and ImageMagick 6.9.11 3-byte colour entries; its layout is
-    // checked in the imaging tests.  Nothing reads MSP.
+    // checked in the imaging tests, as is the IOCA layout of 73 and 79, whose
+    // G4 data tifftopnm decodes there.  Nothing reads MSP.
     const std::map<LONG, const char *> readers = {
         {74, nullptr},    {6, "bmptopnm"},   {14, "bmptopnm"},  {50, "convert"},   {25, "tifftopnm"},
         {27, "tifftopnm"},  {28, "tifftopnm"}, {29, "tifftopnm"}, {52, "gemtopnm"},  {51, "macptopbm"},
         {53, nullptr},      {56, "convert"},   {1, "pcxtoppm"},   {75, "pngtopnm"},  {76, "convert"},
-        {55, "rasttopnm"},  {3, "tifftopnm"},  {17, "tifftopnm"}, {54, "convert"},
+        {55, "rasttopnm"},  {3, "tifftopnm"},  {17, "tifftopnm"}, {54, "convert"},   {73, nullptr},
+        {79, nullptr},
     };
     const L_RGBQUAD black = {0, 0, 0, 0}, white = {255, 255, 255, 0};
     int cRead = 0;
@@ -498,4 +502,86 @@ TEST_F(SaveFormatFiles, MultipageRowsAppendAndOverwriteReplaces)
         for (IMGBITMAP &p : pages)
             L_FreeBitmap(&p);
     }
+}
+
+namespace {
+
+std::string FileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The sheet's pixel as 0xRRGGBB, 1 = black.
+unsigned SheetRGB(const PclSheet &s, int x, int y)
+{
+    return (s.rows[size_t(y)][size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0x000000u : 0xFFFFFFu;
+}
+
+}  // namespace
+
+// "PCL [HP PCL5]" through the save path the viewer's Save As takes: the
+// copier's own PCL raster pages, one sheet a save, appended pages after the
+// sheets there; a page of another depth as Color Resolution makes 1 bit.
+TEST_F(SaveFormatFiles, PclRowWritesTheCopiersRasterPages)
+{
+    const L_RGBQUAD black = {0, 0, 0, 0}, white = {255, 255, 255, 0};
+    IMGBITMAP one, colour;
+    MakePage(&one, 1, 45, 19, 2);
+    L_RGBQUAD pal[2] = {white, black};  // 1 = black; the other order below
+    L_PutBitmapColors(&one, 0, 2, pal);
+    IMGFILEOPTIONS o{};
+    L_GetExtFileOption(&o);
+    o.lXResolution = o.lYResolution = 200;
+    L_SetExtFileOption(&o);
+    MakePage(&colour, 24, 45, 19, 5);
+    o.lXResolution = o.lYResolution = 0;
+    L_SetExtFileOption(&o);
+
+    ASSERT_EQ(SaveImagePage("C:\\PAGE.PCL", &one, SAVEFMT_PCL, 1, 0, 0), LSUCCESS);
+    PclDocument doc = DecodePcl(FileBytes(scratch->File("PAGE.PCL")));
+    ASSERT_EQ(doc.error, "");
+    ASSERT_EQ(doc.sheets.size(), 1u);
+    EXPECT_EQ(doc.resets, 0);
+    const PclSheet &s = doc.sheets[0];
+    EXPECT_EQ(s.width, 45);
+    EXPECT_EQ(s.height, 19);
+    EXPECT_EQ(s.resolution, 300);  // the bitmap had no resolution
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 45; ++x)
+            ASSERT_EQ(SheetRGB(s, x, y), PixelRGB(&one, x, y)) << x << "," << y;
+
+    // Appended: the colour page as the 1-bit page Color Resolution gives,
+    // at its own 200 dpi.
+    IMGBITMAP expect;
+    memset(&expect, 0, sizeof expect);
+    expect.lDitheringMethod = colour.lDitheringMethod;
+    ASSERT_EQ(L_ColorResBitmap(&colour, &expect, 1, 1, nullptr, 0, nullptr, nullptr), LSUCCESS);
+    ASSERT_EQ(SaveImagePage("C:\\PAGE.PCL", &colour, SAVEFMT_PCL, 24, 0, 2), LSUCCESS);
+    doc = DecodePcl(FileBytes(scratch->File("PAGE.PCL")));
+    ASSERT_EQ(doc.error, "");
+    ASSERT_EQ(doc.sheets.size(), 2u);
+    EXPECT_EQ(doc.sheets[1].resolution, 200);
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 45; ++x)
+            ASSERT_EQ(SheetRGB(doc.sheets[1], x, y), PixelRGB(&expect, x, y)) << x << "," << y;
+
+    // Page 1 again overwrites; the other palette order gives the same sheet.
+    L_RGBQUAD swapped[2] = {black, white};
+    L_PutBitmapColors(&one, 0, 2, swapped);
+    ASSERT_EQ(SaveImagePage("C:\\PAGE.PCL", &one, SAVEFMT_PCL, 1, 0, 1), LSUCCESS);
+    doc = DecodePcl(FileBytes(scratch->File("PAGE.PCL")));
+    ASSERT_EQ(doc.sheets.size(), 1u);
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 45; ++x)
+            ASSERT_EQ(SheetRGB(doc.sheets[0], x, y), PixelRGB(&one, x, y)) << x << "," << y;
+
+    // A folder of that name is a failed save that leaves nothing behind.
+    std::filesystem::create_directory(scratch->File("DIR.PCL"));
+    EXPECT_LT(SaveImagePage("C:\\DIR.PCL", &one, SAVEFMT_PCL, 1, 0, 0), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch->File("DIR.PCL")));
+    EXPECT_FALSE(std::filesystem::exists(scratch->File("DIR.PCL.$$$")));
+    L_FreeBitmap(&one);
+    L_FreeBitmap(&colour);
+    L_FreeBitmap(&expect);
 }

@@ -7,9 +7,11 @@
 #include "imaging/paint.h"
 
 #include "outside_reader.h"
+#include "pcl_decoder.h"
 #include "pixels.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -262,6 +264,58 @@ TEST_F(ViewerCommandTest, SaveAsOverwritesOrAppendsAsAnswered)
             ExpectSamePixels(&docImage.bmp, ReadWithTool("convert", path + "[1]"));
     }
     L_FreeBitmap(&other);
+}
+
+// "PCL [HP PCL5]" from Save As writes the copier's PCL raster page of the
+// shown image; saved again with append answered OK, a second sheet follows.
+TEST_F(ViewerCommandTest, SaveAsPclWritesRasterPages)
+{
+    IMGBITMAP page;
+    ASSERT_EQ(L_CreateBitmap(&page, TYPE_CONV, 80, 60, 1, ORDER_BGR, nullptr, 0), LSUCCESS);
+    std::vector<BYTE> row(10);
+    for (int y = 0; y < 60; ++y) {
+        for (int i = 0; i < 10; ++i)
+            row[size_t(i)] = BYTE((i * 37 + y * 11) ^ (y & 8 ? 0xF0 : 0x0F));
+        L_PutBitmapRow(&page, row.data(), y, 10);
+    }
+    ASSERT_EQ(L_SaveBitmap("FAX.TIF", &page, LFMT_CCITT_G4, 1, 0), LSUCCESS);
+    L_FreeBitmap(&page);
+    OpenFile("FAX.TIF");
+    ASSERT_EQ(docImage.bmp.lBitsPerPixel, 1);
+    std::filesystem::remove("PAGE.PCL");
+    settingsLive.fAppend = 1;
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(testing::Message() << "save " << save);
+        boxes.shown.clear();
+        boxes.rules.clear();
+        boxes.Answer("Warning", MBID_OK);
+        CommandWithDialog(CMD_SAVEAS, [&](HWND hwndDlg) {
+            PmSelectListItem(WinWindowFromID(hwndDlg, DID_SAVEFORMATS), 22);
+            WinSetDlgItemText(hwndDlg, DID_SAVENAME, "PAGE.PCL");
+            WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        });
+        std::vector<std::string> texts;
+        for (const ShownBox &b : boxes.shown)
+            texts.push_back(b.title + ": " + b.text);
+        EXPECT_EQ(texts, save == 1 ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"Warning: File already exists.  Append to it?"});
+        EXPECT_EQ(lLeadResult, LSUCCESS);
+        std::ifstream in(dir.File("PAGE.PCL"), std::ios::binary);
+        PclDocument doc = DecodePcl(std::string((std::istreambuf_iterator<char>(in)), {}));
+        ASSERT_EQ(doc.error, "");
+        ASSERT_EQ(doc.sheets.size(), size_t(save));
+        for (const PclSheet &sheet : doc.sheets) {
+            ASSERT_EQ(sheet.width, 80);
+            ASSERT_EQ(sheet.height, 60);
+            int differ = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 80; ++x) {
+                    unsigned ink = (sheet.rows[size_t(y)][size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0x000000u : 0xFFFFFFu;
+                    differ += ink != PixelRGB(&docImage.bmp, x, y);
+                }
+            EXPECT_EQ(differ, 0);
+        }
+    }
 }
 
 TEST_F(ViewerCommandTest, CancelInSaveAsChangesNothing)

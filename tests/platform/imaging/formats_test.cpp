@@ -104,7 +104,7 @@ TEST(ImagingFiles, MissingAndUnavailable)
     EXPECT_EQ(L_FileInfo(TestOut("none.bmp").c_str(), &fi), LERR_FILE_NOT_FOUND);
     IMGBITMAP bmp;
     ASSERT_EQ(L_CreateBitmap(&bmp, TYPE_CONV, 8, 8, 1, 0, nullptr, 0), 1);
-    for (L_INT f : {LFMT_CMP, LFMT_LEAD1BIT, LFMT_ICA_G4, LFMT_RAWICA_G4, LFMT_WFX_G3, LFMT_WFX_G4})
+    for (L_INT f : {LFMT_CMP, LFMT_LEAD1BIT, LFMT_WFX_G3, LFMT_WFX_G4})
         EXPECT_EQ(L_SaveBitmap(TestOut("x.bin").c_str(), &bmp, f, 0, 2), LERR_FORMAT_NOT_AVAILABLE) << f;
     EXPECT_EQ(L_SaveBitmap(TestOut("x.bin").c_str(), &bmp, 12345, 0, 2), LERR_INVALID_FORMAT);
     L_FreeBitmap(&bmp);

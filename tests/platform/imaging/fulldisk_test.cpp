@@ -83,6 +83,8 @@ TEST_F(FullDisk, NewFileAndOverwriteLeaveNoPartOfAFile)
         {LFMT_JFIF, 24},  {LFMT_JTIF, 24},  {LFMT_MAC, 1},    {LFMT_MSP, 1},   {LFMT_PCT, 24},
         {LFMT_PCX, 24},   {LFMT_PNG, 24},   {LFMT_PSD, 24},   {LFMT_RAS, 24},  {LFMT_TGA, 24},
         {LFMT_TIF, 24},   {LFMT_TIFLZW, 24}, {LFMT_WMF, 24},  {LFMT_WPG, 8},
+        {LFMT_TGA, 16},   {LFMT_TGA, 32},   {LFMT_RAS, 32},   {LFMT_TIF, 16},  {LFMT_ICA_G4, 1},
+        {LFMT_RAWICA_G4, 1},
     };
     const std::string old = "the file that was there";
     for (const Case &c : cases) {

@@ -1,6 +1,8 @@
 // Answers one file through the imaging layer inside the bounds a damaged
 // file must keep: 600 MB of address space and 5 s of CPU (the kernel ends
-// the process past either).  Prints "info <rc> load <rc> <width> <height> <bpp>".
+// the process past either).  Prints "info <rc> load <rc> <width> <height> <bpp>"
+// and, on a line of its own, "peak <MB>": the most memory the process held
+// (-1 under AddressSanitizer, whose shadow memory is no memory of the load).
 #include "imaging/l_lib.h"
 
 #include <cstdio>
@@ -31,5 +33,12 @@ int main(int argc, char **argv)
     std::printf("info %d load %d %d %d %d\n", int(info), int(load), int(bmp.lWidth), int(bmp.lHeight),
                 int(bmp.lBitsPerPixel));
     if (load == 1) L_FreeBitmap(&bmp);
+#ifdef QM_ASAN
+    std::printf("peak -1\n");
+#else
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak %ld\n", ru.ru_maxrss / 1024);
+#endif
     return 0;
 }

@@ -180,10 +180,11 @@ TEST(ImagingFormats, QualityFactorChecked)
 
 TEST(ImagingFormats, TruncatedFilesFail)
 {
-    for (L_INT f : {LFMT_TIF, LFMT_CCITT_G4, LFMT_JFIF, LFMT_PNG, LFMT_PCX, LFMT_EPS}) {
+    for (L_INT f : {LFMT_TIF, LFMT_TIFLZW, LFMT_CCITT_G4, LFMT_JTIF, LFMT_JFIF, LFMT_PNG, LFMT_PCX, LFMT_EPS, LFMT_BMP,
+                    LFMT_ICA_G4, LFMT_RAWICA_G4}) {
         SCOPED_TRACE(f);
         IMGBITMAP src;
-        int bpp = f == LFMT_JFIF ? 24 : f == LFMT_EPS ? 8 : 1;
+        int bpp = f == LFMT_JFIF || f == LFMT_JTIF ? 24 : f == LFMT_EPS ? 8 : 1;
         MakeBitmap(&src, bpp, 300, 200);
         std::string path = TestOut("trunc_" + std::to_string(f));
         ASSERT_EQ(L_SaveBitmap(path.c_str(), &src, f, bpp, 10), 1);
@@ -194,7 +195,8 @@ TEST(ImagingFormats, TruncatedFilesFail)
             std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(keep));
             IMGBITMAP back{};
             L_INT rc = L_LoadFile(path.c_str(), &back, 0, 0, 3, nullptr, nullptr);
-            // Some decoders fill a cut image with blank rows; none may crash.
+            // A page that breaks off is refused, never a page of blank rows.
+            EXPECT_LT(rc, 0) << "kept " << keep << " of " << bytes.size() << " bytes";
             if (rc == 1) L_FreeBitmap(&back);
             else EXPECT_FALSE(back.bFlags & BMF_ALLOCATED);
         }
