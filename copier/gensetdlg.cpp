@@ -21,6 +21,8 @@
 // one size spin button convert into the other two.  A conversion clears it
 // while it writes, so that its own writes convert nothing further.
 static BOOL fPaperUnitsGuard;
+// The job type the main dialog showed when General Settings opened.
+static USHORT usGenJobTypeShown;
 // Set while the Viewer Settings controls are written, so that the stored
 // width is shown rather than one computed on the way.
 static BOOL fFillingViewerDlg;
@@ -140,11 +142,13 @@ void ReadGeneralSettingsDlg(HWND hwnd)
 
     if (!hwndMain)
         return;
-    // The main dialog takes the job type as if its own radio button had
-    // been chosen: panel, enabling and current block follow.
+    // Another job type is taken as if its own radio button had been chosen:
+    // panel, enabling and current block follow.  The same job type keeps
+    // the current block, with the edits of the settings panel.
     USHORT usJobType = s.usJobType;
-    WinSendMsg(hwndMain, WM_CONTROL, MPFROM2SHORT(usJobType, BN_CLICKED),
-               MPFROMHWND(WinWindowFromID(hwndMain, usJobType)));
+    if (usJobType != usGenJobTypeShown)
+        WinSendMsg(hwndMain, WM_CONTROL, MPFROM2SHORT(usJobType, BN_CLICKED),
+                   MPFROMHWND(WinWindowFromID(hwndMain, usJobType)));
     FillMainDlg(hwndMain);
 }
 
@@ -161,6 +165,7 @@ MRESULT EXPENTRY GeneralSettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM
     switch (msg) {
     case WM_INITDLG:
         fPaperUnitsGuard = FALSE;
+        usGenJobTypeShown = settingsLive.usJobType;
         CenterDialog(hwnd);
         FillGeneralSettingsDlg(hwnd, mp2 ? (const SETTINGS *)PVOIDFROMMP(mp2) : &settingsLive);
         WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, DID_OKTHISJOB));

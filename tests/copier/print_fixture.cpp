@@ -69,7 +69,13 @@ std::vector<Msg> *pMsgs;
 MRESULT EXPENTRY SinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg > WM_USER && msg <= WM_USER + 40 && pMsgs) {
-        Msg m{msg, ULONG(uintptr_t(mp1)), ULONG(uintptr_t(mp2)), ""};
+        Msg m{msg, ULONG(uintptr_t(mp1)), ULONG(uintptr_t(mp2)), "", ""};
+        if (msg == UM_JOBERROR) {
+            CHAR szText[ERRORTEXT_SIZE], szCaption[ERRCAPTION_MAX];
+            ULONG flStyle = 0;
+            BuildErrorMessage(SHORT1FROMMP(mp1), mp2, szText, sizeof szText, szCaption, sizeof szCaption, &flStyle);
+            m.box = szText;
+        }
         if (msg == UM_JOBERROR && ErrorCarriesText(SHORT1FROMMP(mp1))) {
             m.text = static_cast<const char *>(PVOIDFROMMP(mp2));
             FreePostedText(mp2);

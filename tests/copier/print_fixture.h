@@ -151,6 +151,7 @@ struct Msg {
     ULONG msg;
     ULONG mp1, mp2;
     std::string text;
+    std::string box;   // a problem's box text as the main dialog shows it
 };
 
 // What the sink window got, while a test points it somewhere.

@@ -95,33 +95,6 @@ TEST_P(PrintJob, TwoSidedOddPagesGetABlankBack)
     EXPECT_NE(dir.Read(LOG_FILE).find(",ScanPrint,3,"), std::string::npos);
 }
 
-// PCL5 on: chosen files are sent raw, except a picture, which would print as
-// garbage; printer data under any name still goes raw.
-TEST_P(PrintJob, APclJobSendsOnlyPrinterDataRaw)
-{
-    WritePages(1);
-    ASSERT_EQ(std::rename(dir.File("Quill001.TMP").c_str(), dir.File("scan.tif").c_str()), 0);
-    JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
-    pja->fPcl = 1;
-    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "scan.tif");
-    pja->cFiles = 1;
-    Print(pja);
-    EXPECT_NE(Errors().find("Not a PCL file, not sent: scan.tif"), std::string::npos) << Errors();
-    EXPECT_TRUE(Documents(0).empty());
-
-    const std::string bytes = "\x1b" "E" "raster\f";
-    dir.Write("LETTER.PRN", bytes);
-    pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
-    pja->fPcl = 1;
-    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "LETTER.PRN");
-    pja->cFiles = 1;
-    Print(pja);
-    EXPECT_EQ(Errors(), "");
-    auto docs = Documents(1);
-    ASSERT_EQ(docs.size(), 1u);
-    EXPECT_TRUE(docs[0].data == bytes);
-}
-
 TEST_P(PrintJob, StopWhileSendingLeavesNoJob)
 {
     JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
@@ -157,6 +130,21 @@ TEST_P(PrintJob, QueueRemovedDuringTheJobIsAnError)
     EXPECT_EQ(Of(UM_JOBENDED).size(), 1u);
     EXPECT_TRUE(Of(UM_PRINTDONE).empty());
     EXPECT_EQ(dir.Read(LOG_FILE), "") << "nothing printed, nothing logged";
+
+    // The box says which queue is gone, in its last-error line; so does the
+    // box of the next job, which cannot open its printer at all.
+    const std::string gone = ": queue \"" + queue + "\" does not exist";
+    auto errors = Of(UM_JOBERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].box.find("\nLast window error = "), std::string::npos) << errors[0].box;
+    EXPECT_NE(errors[0].box.find(gone), std::string::npos) << errors[0].box;
+    WritePages(1);
+    Print(Job(CMD_COPY, 1, 1, FALSE));
+    errors = Of(UM_JOBERROR);
+    ASSERT_EQ(errors.size(), 1u) << Errors();
+    EXPECT_EQ(errors[0].box.rfind("Error creating printer DC or PS\nLast window error = ", 0), 0u) << errors[0].box;
+    EXPECT_NE(errors[0].box.find(": DevOpenDC: no queue named \"" + queue + "\"."), std::string::npos)
+        << errors[0].box;
 }
 
 TEST_P(PrintJob, NothingPrintedIsAnErrorAndNothingToPrintIsDone)
@@ -344,6 +332,83 @@ std::vector<int> PageBands(const std::vector<Doc> &docs, bool fPcl, const fs::pa
         }
     }
     return bands;
+}
+
+// A multipage G4 TIFF whose page k carries band k (425 x 550, 50 dpi).
+void WriteBandedTiff(const std::string &name, int cPages)
+{
+    for (int k = 0; k < cPages; ++k) {
+        IMGBITMAP bmp;
+        L_RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        ASSERT_EQ(L_CreateBitmap(&bmp, TYPE_CONV, 425, kBandRows, 1, ORDER_RGB, bw, 0), LSUCCESS);
+        std::vector<BYTE> white(64, 0xFF), black(64, 0x00);
+        for (int y = 0; y < kBandRows; ++y)
+            L_PutBitmapRow(&bmp, y >= 50 + 125 * k && y < 150 + 125 * k ? black.data() : white.data(), y, 54);
+        ASSERT_EQ(SaveImagePage(name.c_str(), &bmp, LFMT_CCITT_G4, 1, 0, ULONG(k + 1)), LSUCCESS);
+        L_FreeBitmap(&bmp);
+    }
+}
+
+// The chosen files of Print File and Fax File, as the file dialog leaves them.
+void ChooseFiles(std::vector<std::string> names)
+{
+    auto *list = static_cast<PSZ *>(calloc(names.size() + 1, sizeof(PSZ)));
+    for (size_t i = 0; i < names.size(); ++i)
+        list[i] = strdup(names[i].c_str());
+    fildPrintFiles.papszFQFilename = reinterpret_cast<PAPSZ>(list);
+    fildPrintFiles.ulFQFCount = ULONG(names.size());
+}
+
+// Chosen pictures are printed as pictures, every page of a multipage file,
+// whatever PCL5 says; only printer data goes raw, in a document of its own.
+TEST_P(PrintJob, PicturesAreDrawnPageByPageAndPrinterDataGoesRaw)
+{
+    WriteBandedTiff("C:\\three.tif", 3);
+    const std::string bytes = "\x1b" "E" "raster\f";
+    dir.Write("LETTER.PRN", bytes);
+    struct Case {
+        const char *what;
+        USHORT usCommand;
+        BOOL fPcl;
+        std::vector<std::string> files;
+        bool fRawDoc;       // a second document: the printer data
+        const char *log;
+    };
+    const Case cases[] = {
+        {"PCL5 on, a picture and printer data", CMD_PRINTFILE, TRUE, {"C:\\three.tif", "C:\\LETTER.PRN"}, true,
+         ",FilePrint,4,"},
+        {"PCL5 off, a picture", CMD_PRINTFILE, FALSE, {"C:\\three.tif"}, false, ",FilePrint,3,"},
+        {"fax", CMD_FAXFILE, FALSE, {"C:\\three.tif"}, false, ",FileFax,3,"},
+    };
+    size_t cDocsBefore = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write(LOG_FILE, "");
+        ChooseFiles(c.files);
+        JOBATTR *pja = Job(CMD_PRINTFILE, USHORT(c.files.size()), 1, FALSE);
+        pja->usCommand = c.usCommand;
+        pja->fPcl = c.fPcl;
+        pja->fFax = c.usCommand == CMD_FAXFILE;
+        Print(pja);
+        EXPECT_EQ(Errors(), "");
+        EXPECT_EQ(PagesDone(), c.fRawDoc ? 4 : 3);
+        // The directory spool keeps faxes in a queue of their own.
+        bool fOwnQueue = (c.usCommand == CMD_FAXFILE && GetParam() == Spool::Directory);
+        std::string copyQueue = queue;
+        if (fOwnQueue)
+            queue = "FxPrint";
+        size_t first = fOwnQueue ? 0 : cDocsBefore;
+        size_t cDocs = c.fRawDoc ? 2 : 1;
+        auto docs = Documents(first + cDocs);
+        queue = copyQueue;
+        ASSERT_EQ(docs.size(), first + cDocs);
+        EXPECT_EQ(PageBands({docs[first]}, false, dir.Path()), (std::vector<int>{0, 1, 2}));
+        if (c.fRawDoc)
+            EXPECT_TRUE(docs[first + 1].data == bytes);
+        if (!fOwnQueue)
+            cDocsBefore = docs.size();
+        EXPECT_NE(dir.Read(LOG_FILE).find(c.log), std::string::npos) << dir.Read(LOG_FILE);
+    }
 }
 
 TEST_P(PrintJob, TwoSidedScanWithFewerBacksPrintsEveryPageAndRemovesThePageFiles)
