@@ -141,6 +141,8 @@ void TypedNameFileDialog::accept() {
         return;
     }
     if (acceptMode() == AcceptSave && !OnADrive({info.absoluteFilePath()})) return;
+    // What Qt makes of the text itself (a path typed whole among it).
+    if (!OnADrive(selectedFiles())) return;
     QFileDialog::accept();
 }
 
