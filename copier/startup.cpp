@@ -112,8 +112,8 @@ static BOOL HoldWorkingFolder(void)
     GetCurrentDirPath(szDir, sizeof(szDir));
     CHAR szText[CCHMAXPATH + 200];
     snprintf(szText, sizeof(szText),
-             "Quillmar/2 is already running in %s.\n\nIts settings, job log and page files are in use: "
-             "use the program that runs, or start Quillmar/2 in another folder.",
+             "Quillmar/2 is already running in this folder (%s).\n\nIts settings, job log and page files "
+             "are in use: use the program that runs, or start Quillmar/2 in another folder.",
              szDir);
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, szText, szAppTitle[0] ? szAppTitle : "Quillmar/2", 0,
                   MB_OK | MB_INFORMATION | MB_MOVEABLE);

@@ -288,7 +288,7 @@ TEST_F(StartupTest, SecondProgramInTheSameFolderSaysSoAndEnds)
     EXPECT_EQ(CopierMain(), 0);
     ASSERT_EQ(boxes.Shown().size(), 1u) << testing::PrintToString(boxes.Titles());
     EXPECT_EQ(boxes.Shown()[0].title, "Quillmar/2");
-    EXPECT_EQ(boxes.Shown()[0].text.rfind("Quillmar/2 is already running in ", 0), 0u) << boxes.Shown()[0].text;
+    EXPECT_EQ(boxes.Shown()[0].text.rfind("Quillmar/2 is already running in this folder (", 0), 0u) << boxes.Shown()[0].text;
     EXPECT_EQ(hwndMain, NULLHANDLE) << "the second program loaded no main dialog";
     EXPECT_EQ(dir.Read(SETTINGS_FILE), settings);
     EXPECT_EQ(dir.Read(LOG_FILE), log);

@@ -460,10 +460,12 @@ TEST_F(LostScannerTest, OneBoxAndAClearBar)
     EXPECT_TRUE(Spooled().empty());
 }
 
-// General Settings, OK-This Job: a new scanner name keeps what the settings
-// panel holds; another job type brings that type's own settings.
+// General Settings, OK-This Job: a new scanner name keeps the job type and
+// what the settings panel holds, though the dialog's group shows the default
+// job type; a job type picked there brings that type's own settings.
 TEST_F(UserJobTest, GeneralSettingsKeepThePanelsEdits)
 {
+    settingsLive.usDefaultJobType = JT_AUTOMATIC;
     PmClickButton(PanelCtl(DID_PCL5));
     PmTypeIntoSpin(Ctl(DID_BRIGHTSPIN), "40");
     PmPumpMessages();
@@ -481,6 +483,8 @@ TEST_F(UserJobTest, GeneralSettingsKeepThePanelsEdits)
     };
     general([](HWND hwndDlg) { PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_SCANNERNAME), "HPSCAN"); });
     EXPECT_STREQ(settingsLive.szScanner, "HPSCAN");
+    EXPECT_EQ(settingsLive.usJobType, JT_COPY);
+    EXPECT_TRUE(Checked(Ctl(JT_COPY)));
     EXPECT_EQ(settingsLive.cur.fPcl5, 0u);
     EXPECT_EQ(settingsLive.cur.scan.sBrightness, 40);
     EXPECT_EQ(PmShownCheck(PanelCtl(DID_PCL5)), 0);
