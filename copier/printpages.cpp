@@ -266,8 +266,10 @@ USHORT TakeChosenFiles(JOBATTR *pja, PRINTRUN *prun)
     PAPSZ papsz = fildPrintFiles.papszFQFilename;
     std::vector<std::string> aNames;
     if (papsz) {
-        for (USHORT i = 0; i < cWanted && (*papsz)[i]; ++i)
-            aNames.emplace_back((*papsz)[i]);
+        // The list runs past the one entry its type declares.
+        PSZ *apsz = *papsz;
+        for (USHORT i = 0; i < cWanted && apsz[i]; ++i)
+            aNames.emplace_back(apsz[i]);
         WinFreeFileDlgList(papsz);
         fildPrintFiles.papszFQFilename = nullptr;
     } else if (cWanted >= 1 && pja->szCurFile[0]) {
