@@ -280,7 +280,7 @@ struct WAITINGREPORT {
 static WAITINGREPORT wrScanDone, wrSecondSides;
 static ULONG cStopQuestions;
 
-static BOOL WaitForStopAnswer(WAITINGREPORT *pwr, MPARAM mp1, MPARAM mp2)
+static BOOL KeepUntilStopAnswered(WAITINGREPORT *pwr, MPARAM mp1, MPARAM mp2)
 {
     if (!cStopQuestions)
         return FALSE;
@@ -383,7 +383,7 @@ BOOL HandleWorkerMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         SetStatusText(STATUSCOLOR_NORMAL, szText);
         return TRUE;
     case UM_SCANDONE:
-        if (WaitForStopAnswer(&wrScanDone, mp1, mp2))
+        if (KeepUntilStopAnswered(&wrScanDone, mp1, mp2))
             return TRUE;
         HandleScanDone(hwnd, (USHORT)LONGFROMMP(mp1), (SHORT)LONGFROMMP(mp2));
         return TRUE;
@@ -403,7 +403,7 @@ BOOL HandleWorkerMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         ReturnToIdle(hwnd);
         return TRUE;
     case UM_ASKSECONDSIDES:
-        if (WaitForStopAnswer(&wrSecondSides, mp1, mp2))
+        if (KeepUntilStopAnswered(&wrSecondSides, mp1, mp2))
             return TRUE;
         AskSecondSides(hwnd, mp1, mp2);
         return TRUE;
