@@ -11,6 +11,7 @@
 #define LEAD_MODULE "LEAD52"
 #define HELP_LIBRARY "Quillmar.HLP"
 #define LOG_FILE "Quillmar.LOG"
+#define INSTANCE_FILE "Quillmar.LCK"   // held while the program runs in its folder
 
 extern HAB hab;
 extern HMODULE hmodLead;
@@ -23,6 +24,11 @@ extern HWND hwndHelp;
 // workers; the count is raised before a worker exists and lowered as it ends.
 extern std::atomic<ULONG> fAbort;
 extern std::atomic<ULONG> cJobThreads;
+// Set while "Stop the current job?" is open: the print engine hands no
+// document to the spooler until it is answered (waiting on this word), and
+// counts in cDocsHeld the documents it holds back meanwhile.
+extern std::atomic<ULONG> fStopAsked;
+extern std::atomic<ULONG> cDocsHeld;
 
 // Start-up and shut-down; the process entry calls this.
 int CopierMain(void);

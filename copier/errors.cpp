@@ -9,13 +9,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <map>
 #include <set>
+#include <string>
 
 CHAR szErrorText[ERRORTEXT_SIZE];
 
-// The copies in flight: a handler frees only what a Post* call made.
+// The copies in flight: a handler frees only what a Post* call made; some
+// carry the last-error line their poster took.
 static std::mutex mtxTexts;
 static std::set<void *> setTexts;
+static std::map<void *, std::string> mapLastErrorLines;
+
+#define LASTERROR_LINE_MAX 160
 
 // How a row's text takes mp2.
 enum ERRARG {
@@ -125,21 +131,41 @@ BOOL QueryErrorBox(USHORT usCode, MPARAM mp2, PSZ pszText, ULONG cbText, PSZ psz
     return TRUE;
 }
 
+// The last-error line a posted text brought with it, "" when none.
+static std::string PostedLastErrorLine(USHORT usCode, MPARAM mp2)
+{
+    if (!ErrorCarriesText(usCode))
+        return "";
+    std::lock_guard<std::mutex> lock(mtxTexts);
+    auto it = mapLastErrorLines.find(PVOIDFROMMP(mp2));
+    return it == mapLastErrorLines.end() ? "" : it->second;
+}
+
+void BuildErrorMessage(USHORT usCode, MPARAM mp2, PSZ pszText, ULONG cbText, PSZ pszCaption, ULONG cbCaption,
+                       PULONG pflStyle)
+{
+    CHAR szLastError[LASTERROR_LINE_MAX];
+    std::string strLine = PostedLastErrorLine(usCode, mp2);
+    if (!strLine.empty())
+        snprintf(szLastError, sizeof(szLastError), "%s", strLine.c_str());
+    else
+        snprintf(szLastError, sizeof(szLastError), "\nLast window error = %x.", (unsigned)WinGetLastError(hab));
+    // A long text is cut so that the last-error line always fits.
+    ULONG cchLine = (ULONG)strlen(szLastError);
+    ULONG cbBody = cbText > cchLine ? cbText - cchLine : 1;
+    QueryErrorBox(usCode, mp2, pszText, cbBody, pszCaption, cbCaption, pflStyle);
+    // The note on missing second sides reports no failed call.
+    if (usCode != ERR_FEWERBACKS)
+        strncat(pszText, szLastError, cbText - strlen(pszText) - 1);
+}
+
 ULONG ShowErrorMessage(HWND hwnd, USHORT usCode, MPARAM mp2)
 {
     CHAR szText[ERRORTEXT_SIZE];
     CHAR szCaption[ERRCAPTION_MAX];
-    CHAR szLastError[40];
     ULONG flStyle = 0;
     (void)hwnd;
-
-    snprintf(szLastError, sizeof(szLastError), "\nLast window error = %x.", (unsigned)WinGetLastError(hab));
-    // A long text is cut so that the last-error line always fits.
-    ULONG cbBody = sizeof(szText) - (ULONG)strlen(szLastError);
-    QueryErrorBox(usCode, mp2, szText, cbBody, szCaption, sizeof(szCaption), &flStyle);
-    // The note on missing second sides reports no failed call.
-    if (usCode != ERR_FEWERBACKS)
-        strncat(szText, szLastError, sizeof(szText) - strlen(szText) - 1);
+    BuildErrorMessage(usCode, mp2, szText, sizeof(szText), szCaption, sizeof(szCaption), &flStyle);
     return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, szText, szCaption, 0, flStyle);
 }
 
@@ -171,6 +197,7 @@ void FreePostedText(MPARAM mpText)
         std::lock_guard<std::mutex> lock(mtxTexts);
         if (!p || setTexts.erase(p) == 0)
             return;
+        mapLastErrorLines.erase(p);
     }
     free(p);
 }
@@ -179,6 +206,38 @@ BOOL PostJobErrorText(USHORT usCode, PCSZ pszText)
 {
     // Without memory for the copy the box still comes, with no text.
     PSZ pszCopy = CopyText(pszText);
+    if (WinPostMsg(hwndMain, UM_JOBERROR, MPFROMSHORT(usCode), MPFROMP(pszCopy)))
+        return TRUE;
+    FreePostedText(MPFROMP(pszCopy));
+    return FALSE;
+}
+
+BOOL PostJobErrorTextWithLastError(USHORT usCode, PCSZ pszText)
+{
+    // Taken on the poster's thread, before anything else can replace it.
+    PERRINFO pei = WinGetErrorInfo(hab);
+    CHAR szLine[LASTERROR_LINE_MAX] = "";
+    if (pei) {
+        PCSZ pszWhy = "";
+        if (pei->cDetailLevel > 0) {
+            USHORT offMsg = 0;
+            memcpy(&offMsg, reinterpret_cast<const BYTE *>(pei) + pei->offaoffszMsg, sizeof offMsg);
+            pszWhy = reinterpret_cast<PCSZ>(pei) + offMsg;
+        }
+        size_t cchWhy = strlen(pszWhy);
+        BOOL fStop = cchWhy > 0 && strchr(".!?", pszWhy[cchWhy - 1]) != nullptr;
+        if (cchWhy)
+            snprintf(szLine, sizeof(szLine), "\nLast window error = %x: %.120s%s", (unsigned)pei->idError, pszWhy,
+                     fStop && cchWhy <= 120 ? "" : ".");
+        else
+            snprintf(szLine, sizeof(szLine), "\nLast window error = %x.", (unsigned)pei->idError);
+        WinFreeErrorInfo(pei);
+    }
+    PSZ pszCopy = CopyText(pszText);
+    if (pszCopy && szLine[0]) {
+        std::lock_guard<std::mutex> lock(mtxTexts);
+        mapLastErrorLines[pszCopy] = szLine;
+    }
     if (WinPostMsg(hwndMain, UM_JOBERROR, MPFROMSHORT(usCode), MPFROMP(pszCopy)))
         return TRUE;
     FreePostedText(MPFROMP(pszCopy));

@@ -53,6 +53,10 @@ extern CHAR szErrorText[ERRORTEXT_SIZE];
 // Shows the box of a problem code; mp2 is the number or the text the code
 // takes.  Returns the box's result.  Never frees anything.
 ULONG ShowErrorMessage(HWND hwnd, USHORT usCode, MPARAM mp2);
+// The whole text ShowErrorMessage shows, its last-error line included (the
+// one the report brought, else the last error now, which reading clears).
+void BuildErrorMessage(USHORT usCode, MPARAM mp2, PSZ pszText, ULONG cbText, PSZ pszCaption, ULONG cbCaption,
+                       PULONG pflStyle);
 // Builds the text and caption ShowErrorMessage shows (without the last
 // window error line) and its box style.  FALSE for a code of no row.
 BOOL QueryErrorBox(USHORT usCode, MPARAM mp2, PSZ pszText, ULONG cbText, PSZ pszCaption,
@@ -68,6 +72,11 @@ ULONG HandleJobErrorMsg(HWND hwnd, MPARAM mp1, MPARAM mp2);
 // with WinPostMsg).  FALSE when nothing was posted
 // (the copy is then freed here).
 BOOL PostJobErrorText(USHORT usCode, PCSZ pszText);
+// As PostJobErrorText, with the poster's last error taken now: the box's
+// last-error line then shows that error and what the failed layer said of
+// it (which queue is gone, which server does not answer), whatever other
+// calls do before the box shows.
+BOOL PostJobErrorTextWithLastError(USHORT usCode, PCSZ pszText);
 // Posts msg with a copy of pszText in mp1 (UM_SAVINGFILE, UM_SETINFOTEXT,
 // UM_READINGFILE); the handler frees it.
 BOOL PostJobTextMsg(ULONG msg, PCSZ pszText, MPARAM mp2);

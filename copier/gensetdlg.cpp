@@ -21,6 +21,10 @@
 // one size spin button convert into the other two.  A conversion clears it
 // while it writes, so that its own writes convert nothing further.
 static BOOL fPaperUnitsGuard;
+// The job type the radio group showed (the default one; 0 after Reset,
+// which replaced the whole record) and the one checked at OK.
+static USHORT usGenJobTypeShown;
+static USHORT usGenJobTypeChosen;
 // Set while the Viewer Settings controls are written, so that the stored
 // width is shown rather than one computed on the way.
 static BOOL fFillingViewerDlg;
@@ -86,6 +90,7 @@ void FillGeneralSettingsDlg(HWND hwnd, const SETTINGS *ps)
 {
     for (USHORT id = DID_GENJOBTYPEFIRST; id <= DID_GENJOBTYPELAST; id++)
         SetCheckBox(hwnd, id, id == ps->usDefaultJobType);
+    usGenJobTypeShown = ps->usDefaultJobType;
 
     CHAR szText[PAPERNAME_MAX + 1];
     WinSendDlgItemMsg(hwnd, DID_PAPERNAME, EM_SETTEXTLIMIT, MPFROMSHORT(PAPERNAME_MAX), MPVOID);
@@ -114,11 +119,18 @@ void FillGeneralSettingsDlg(HWND hwnd, const SETTINGS *ps)
 void ReadGeneralSettingsDlg(HWND hwnd)
 {
     SETTINGS &s = settingsLive;
+    usGenJobTypeChosen = 0;
     for (USHORT id = DID_GENJOBTYPEFIRST; id <= DID_GENJOBTYPELAST; id++)
         if (QueryCheckBox(hwnd, id)) {
-            s.usJobType = id;
+            usGenJobTypeChosen = id;
             break;
         }
+    // The group shows the default job type.  One the user picks there
+    // becomes the current job type; left as shown, the current job type and
+    // its block, with the settings panel's edits, stay.
+    BOOL fPicked = usGenJobTypeChosen != 0 && usGenJobTypeChosen != usGenJobTypeShown;
+    if (fPicked)
+        s.usJobType = usGenJobTypeChosen;
 
     s.usUserPaperWidth = (USHORT)QuerySpinClamped(hwnd, DID_PAPERPIXELSW, PAPERWIDTH_MIN, PAPERWIDTH_MAX);
     s.usUserPaperLength = (USHORT)QuerySpinClamped(hwnd, DID_PAPERPIXELSL, PAPERLENGTH_MIN, PAPERLENGTH_MAX);
@@ -140,11 +152,12 @@ void ReadGeneralSettingsDlg(HWND hwnd)
 
     if (!hwndMain)
         return;
-    // The main dialog takes the job type as if its own radio button had
-    // been chosen: panel, enabling and current block follow.
+    // A picked job type is taken as if its own radio button had been
+    // chosen: panel, enabling and current block follow.
     USHORT usJobType = s.usJobType;
-    WinSendMsg(hwndMain, WM_CONTROL, MPFROM2SHORT(usJobType, BN_CLICKED),
-               MPFROMHWND(WinWindowFromID(hwndMain, usJobType)));
+    if (fPicked)
+        WinSendMsg(hwndMain, WM_CONTROL, MPFROM2SHORT(usJobType, BN_CLICKED),
+                   MPFROMHWND(WinWindowFromID(hwndMain, usJobType)));
     FillMainDlg(hwndMain);
 }
 
@@ -154,6 +167,7 @@ static void FillGeneralSettingsDlgUnconverted(HWND hwnd, const SETTINGS *ps)
     fPaperUnitsGuard = FALSE;
     FillGeneralSettingsDlg(hwnd, ps);
     fPaperUnitsGuard = TRUE;
+    usGenJobTypeShown = 0;
 }
 
 MRESULT EXPENTRY GeneralSettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -182,7 +196,8 @@ MRESULT EXPENTRY GeneralSettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM
         if (SHORT1FROMMP(mp1) == CMD_OKALLJOBS) {
             ReadGeneralSettingsDlg(hwnd);
             if (AskChangeDefaults(hwnd)) {
-                settingsLive.usDefaultJobType = settingsLive.usJobType;
+                // The default becomes the job type the group holds.
+                settingsLive.usDefaultJobType = usGenJobTypeChosen ? usGenJobTypeChosen : settingsLive.usJobType;
                 StoreAsDefaults(hwnd);
             }
             WinDismissDlg(hwnd, 1);

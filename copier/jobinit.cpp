@@ -309,7 +309,9 @@ BOOL BuildNextSaveFileName(PSZ pszName)
     size_t cchSave = strnlen(szSaveFile, sizeof(szSaveFile));
     if (cchSave > 0 && cchSave < SAVENAME_MAX) {
         memcpy(pszName, szSaveFile, cchSave + 1);
-        if (settingsLive.fAppend || CountSaveNameOn(pszName))
+        // Pages are appended only to a file that holds many; any other
+        // format counts on as without Append.
+        if ((settingsLive.fAppend && SaveFormatHoldsPages(lSaveFormatRow)) || CountSaveNameOn(pszName))
             return TRUE;
         pszName[0] = '\0';
         return FALSE;

@@ -187,22 +187,23 @@ void StartJob(USHORT usCommand)
         pja->chInput = JOBIN_SCANNER;
         pja->chOutput = JOBOUT_FILE;
         CopyName(pja->szCurFile, sizeof(pja->szCurFile), szSaveFile);
-        pja->fAppend = settingsLive.fAppend;
         pja->fTwoSidedScan = settingsLive.fTwoSidedScan;
         pja->fTwoSidedPrint = settingsLive.fTwoSidedPrint;
         pja->cCopies = 1;
         pja->usFormat = (USHORT)lSaveFormat;
         pja->usBitsPerPixel = (USHORT)lSaveBits;
         pja->usQuality = (USHORT)lSaveQuality;
-        if (pja->fAppend && lSaveFormatRow >= 0 && lSaveFormatRow < CSAVEFORMATS &&
-            aSaveFormats[lSaveFormatRow].fMultiPage) {
+        // A format that holds one page is never appended to: each page gets
+        // a file of its own, as without Append.
+        pja->fAppend = settingsLive.fAppend && SaveFormatHoldsPages(lSaveFormatRow);
+        if (pja->fAppend) {
             pja->fMultiPageFile = 1;
             usAppendPage = 0;
         }
-        if (pja->usFormat == SAVEFORMAT_PCL) {
-            pja->fPcl = 1;
-            pja->fInvert = settingsLive.cur.fNegative ? 1 : 0;
-        }
+        // The pages are PCL only in the PCL format: a picture is a positive
+        // whatever PCL5+ says, so the scanner inverts its data for it.
+        pja->fPcl = pja->usFormat == SAVEFORMAT_PCL ? 1 : 0;
+        pja->fInvert = pja->fPcl ? (settingsLive.cur.fNegative ? 1 : 0) : (settingsLive.cur.fNegative ? 0 : 1);
         break;
     case CMD_PRINTFILE:
     case CMD_VIEWPRINT:

@@ -38,13 +38,8 @@ static void ShowStartWindow(HWND hwnd, BOOL fMini)
 
 static void StopJob(HWND hwnd)
 {
-    if (WinMessageBox(HWND_DESKTOP, hwnd, "Stop the current job?", "Quillmar", 0, MB_YESNO | MB_QUERY) != MBID_YES)
+    if (!AskStopJob(hwnd))
         return;
-    // The job may have ended while the question was open: a stop flag set
-    // now would stop the next job instead.
-    if (cJobThreads == 0)
-        return;
-    fAbort = 1;
     WinEnableControl(hwnd, CMD_STOP, FALSE);
     WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
     if (!WinQuerySysValue(HWND_DESKTOP, SV_MOUSEPRESENT))

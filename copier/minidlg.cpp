@@ -7,6 +7,7 @@
 #include "copier/messages.h"
 #include "copier/settings.h"
 #include "copier/status.h"
+#include "copier/workermsg.h"
 
 #include "resources/quillmar_res.h"
 
@@ -252,14 +253,8 @@ static void PlaceStopDlg(HWND hwnd)
 
 static void StopMiniJob(HWND hwnd)
 {
-    if (WinMessageBox(HWND_DESKTOP, hwnd, "Stop the current job?", "Quillmar", 0, MB_YESNO | MB_QUERY) != MBID_YES)
-        return;
-    // The job may have ended while the question was open: a stop flag set
-    // now would stop the next job instead.
-    if (cJobThreads == 0)
-        return;
-    fAbort = 1;
-    CloseMiniStopDlg();
+    if (AskStopJob(hwnd))
+        CloseMiniStopDlg();
 }
 
 MRESULT EXPENTRY MiniStopDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

@@ -75,7 +75,10 @@ BOOL GetPrintFileMode(JOBATTR *pja);
 ULONG PrintFileModeOf(PCSZ pszFile, IMGFILEINFO *pfi);
 ULONG QueryTypeEA(HFILE hf);
 BOOL LoadBitmapFileForPrinter(JOBATTR *pja, ULONG ulTarget);
-BOOL LoadPrintFile(PCSZ pszFile);
+// Loads page lPage of the file (0 = its first) into docPrint.
+BOOL LoadPrintFile(PCSZ pszFile, LONG lPage = 0);
+// The pages of an image file, 0 when the library cannot tell.
+LONG QueryPrintFilePages(PCSZ pszFile);
 
 // Where the parts of an OS/2 bitmap file lie, every one inside the file.
 struct BMPFILEPARTS {

@@ -287,10 +287,32 @@ BOOL LoadBitmapFileForPrinter(JOBATTR *pja, ULONG ulTarget)
     return fOk;
 }
 
-BOOL LoadPrintFile(PCSZ pszFile)
+// The page the next library call of this thread reads; the resolution the
+// options hold stays.
+static void SetLoadPage(LONG lPage)
+{
+    IMGFILEOPTIONS fo;
+    memset(&fo, 0, sizeof(fo));
+    L_GetExtFileOption(&fo);
+    fo.lPageNumber = lPage;
+    L_SetExtFileOption(&fo);
+}
+
+LONG QueryPrintFilePages(PCSZ pszFile)
+{
+    IMGFILEINFO fi;
+    memset(&fi, 0, sizeof(fi));
+    SetLoadPage(PAGE_QUERY_COUNT);
+    if (L_FileInfo(pszFile, &fi) != LSUCCESS)
+        return 0;
+    return fi.lTotalPages;
+}
+
+BOOL LoadPrintFile(PCSZ pszFile, LONG lPage)
 {
     if (docPrint.bmp.bFlags & BMF_ALLOCATED)
         L_FreeBitmap(&docPrint.bmp);
+    SetLoadPage(lPage);
     L_INT lResult = L_FileInfo(pszFile, &docPrint.fi);
     if (lResult != LSUCCESS) {
         CHAR szText[ERRORTEXT_SIZE];
@@ -304,6 +326,7 @@ BOOL LoadPrintFile(PCSZ pszFile)
         return FALSE;
     }
     snprintf(docPrint.szFile, sizeof(docPrint.szFile), "%s", pszFile);
+    SetLoadPage(lPage);
     if (L_LoadFile(docPrint.szFile, &docPrint.bmp, docPrint.fi.lBitsPerPixel, fBgrOrder ? ORDER_BGR : ORDER_RGB,
                    LOADFILE_ALLOCATE | LOADFILE_STORE, nullptr, nullptr) != LSUCCESS) {
         PostText("L_LoadFile failed");

@@ -10,15 +10,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// A chosen file holds many pages at most: the plan counts in 16 bits.
+#define PRINTFILE_PAGES_MAX 9999
 
 struct PRINTRUN {
     JOBATTR *pja;
     BOOL fViewer;               // the viewer's image
     BOOL fFiles;                // chosen files
     CHAR (*paszFiles)[CCHMAXPATH];
-    USHORT cFiles;
+    LONG *alPages;              // page of each item's file, 0 = the file whole
+    USHORT cFiles;              // items: a multipage file gives one per page
     POINTL ptlOrigin, ptlFar;   // the page frame
 };
 
@@ -36,6 +43,18 @@ void PostText(PCSZ pszFormat, ...)
 BOOL Stopped(const JOBATTR *pja)
 {
     return fAbort || pja->fCancel;
+}
+
+// While "Stop the current job?" is open no document reaches the spooler:
+// a Yes then ends the job with nothing printed.
+void WaitForStopAnswer(void)
+{
+    if (!fStopAsked)
+        return;
+    ++cDocsHeld;
+    while (fStopAsked)
+        fStopAsked.wait(1);
+    --cDocsHeld;
 }
 
 void SetMonoColours(HPS hps)
@@ -58,9 +77,10 @@ BOOL OutputBlankPage(JOBATTR *pja, const PRINTRUN *prun)
 }
 
 // The image in the slot, drawn; FALSE when nothing reached the page.
-BOOL OutputImage(JOBATTR *pja, const PRINTRUN *prun, BOOL *pfEndJob)
+BOOL OutputImage(JOBATTR *pja, const PRINTRUN *prun, USHORT usPage, BOOL *pfEndJob)
 {
-    if (!prun->fViewer && !LoadPrintFile(pja->szCurFile)) {
+    LONG lFilePage = prun->fFiles && prun->alPages && usPage >= 1 ? prun->alPages[usPage - 1] : 0;
+    if (!prun->fViewer && !LoadPrintFile(pja->szCurFile, lFilePage)) {
         if (fAbort && !pja->fCancel) {
             *pfEndJob = TRUE;
             return FALSE;
@@ -153,40 +173,65 @@ BOOL OutputBitmapFile(JOBATTR *pja, const PRINTRUN *prun, BOOL *pfEndJob)
     return TRUE;
 }
 
-// One page of a document: TRUE when it reached the page.
-BOOL OutputPage(JOBATTR *pja, PRINTRUN *prun, USHORT usPage, BOOL *pfEndJob)
+// How the page reaches the printer (its file mode, also left in the job):
+// FM_PCL goes raw, the other modes are drawn; 0 after the report that the
+// file cannot be printed.
+ULONG DecidePageMode(JOBATTR *pja, const PRINTRUN *prun, USHORT usPage)
+{
+    if (usPage == PLAN_BLANK)
+        return pja->fPcl ? FM_PCL : FM_IMAGE;
+    if (prun->fViewer)
+        pja->ulFileMode = FM_IMAGE;
+    else if (pja->fPcl && !prun->fFiles)
+        pja->ulFileMode = FM_PCL;
+    else if (pja->fPcl) {
+        // Only printer data goes raw: a chosen picture is drawn, as with
+        // PCL5 off, or it would come out as pages of garbage.
+        ULONG ulMode = PrintFileModeOf(pja->szCurFile, &docPrint.fi);
+        pja->ulFileMode = ulMode == FM_IMAGE || ulMode == FM_BITMAP ? ulMode : FM_PCL;
+    } else if (!GetPrintFileMode(pja)) {
+        PostText("%s", "Unsupported file format");
+        return 0;
+    }
+    return pja->ulFileMode;
+}
+
+// One page of a document in its mode: TRUE when it reached the page.
+BOOL OutputPage(JOBATTR *pja, PRINTRUN *prun, USHORT usPage, ULONG ulMode, BOOL *pfEndJob)
 {
     if (usPage == PLAN_BLANK)
         return OutputBlankPage(pja, prun);
-    if (pja->fPcl) {
-        // A chosen file that is a picture is no printer data: sent raw it
-        // would come out as pages of garbage.
-        IMGFILEINFO fi;
-        ULONG ulMode = prun->fFiles ? PrintFileModeOf(pja->szCurFile, &fi) : FM_PCL;
-        if (ulMode == FM_IMAGE || ulMode == FM_BITMAP) {
-            PostText("Not a PCL file, not sent: %.200s", pja->szCurFile);
-            return FALSE;
-        }
-        pja->ulFileMode = FM_PCL;
-    } else if (prun->fViewer)
-        pja->ulFileMode = FM_IMAGE;
-    else if (!GetPrintFileMode(pja)) {
-        PostText("%s", "Unsupported file format");
-        return FALSE;
-    }
-    switch (pja->ulFileMode) {
+    switch (ulMode) {
     case FM_PCL:
         pja->cbLine = PCL_CHUNK;
         SendFileRaw(pja);
         return !Stopped(pja);
     case FM_IMAGE:
-        return OutputImage(pja, prun, pfEndJob);
+        return OutputImage(pja, prun, usPage, pfEndJob);
     case FM_BITMAP:
         return OutputBitmapFile(pja, prun, pfEndJob);
     default:
-        PostText("Unknown or bad file mode (%lu) at 678", static_cast<unsigned long>(pja->ulFileMode));
+        PostText("Unknown or bad file mode (%lu) at 678", static_cast<unsigned long>(ulMode));
         return FALSE;
     }
+}
+
+// Hands the open document to the spooler; FALSE when the job is stopped
+// (the caller aborts the document) or the spooler did not take it
+// (reported with the spooler's reason, the job cancelled).
+BOOL HandOverDocument(JOBATTR *pja, PCSZ pszDocName)
+{
+    WaitForStopAnswer();
+    if (Stopped(pja))
+        return FALSE;
+    if (EndPrinterDocResult(pja) == DEV_OK)
+        return TRUE;
+    CHAR szText[ERRORTEXT_SIZE];
+    snprintf(szText, sizeof(szText), "The spooler did not take \"%.80s\" for the queue %s", pszDocName,
+             pja->fFax ? prnFax.szQueue : (pja->pPrinter ? pja->pPrinter->szQueue : ""));
+    PostJobErrorTextWithLastError(ERR_MESSAGE, szText);
+    pja->fCancel = 1;
+    return FALSE;
 }
 
 void ChoosePage(JOBATTR *pja, const PRINTRUN *prun, USHORT usPage)
@@ -202,26 +247,51 @@ void ChoosePage(JOBATTR *pja, const PRINTRUN *prun, USHORT usPage)
         PostJobTextMsg(UM_READINGFILE, pja->szCurFile, 0);
 }
 
-// The chosen files' names, taken over from the file dialog's list.
+// The pages of a chosen picture file; 1 for every other file (printer data
+// goes whole).
+LONG PagesOfFile(PCSZ pszFile)
+{
+    IMGFILEINFO fi;
+    if (PrintFileModeOf(pszFile, &fi) != FM_IMAGE)
+        return 1;
+    LONG lPages = QueryPrintFilePages(pszFile);
+    return lPages < 1 ? 1 : lPages > PRINTFILE_PAGES_MAX ? PRINTFILE_PAGES_MAX : lPages;
+}
+
+// The chosen files' names, taken over from the file dialog's list, one
+// item for each page of a multipage picture.
 USHORT TakeChosenFiles(JOBATTR *pja, PRINTRUN *prun)
 {
     USHORT cWanted = pja->cFiles;
     PAPSZ papsz = fildPrintFiles.papszFQFilename;
-    prun->paszFiles = static_cast<CHAR(*)[CCHMAXPATH]>(calloc(cWanted ? cWanted : 1, CCHMAXPATH));
-    if (!prun->paszFiles)
-        return 0;
-    USHORT c = 0;
+    std::vector<std::string> aNames;
     if (papsz) {
-        for (; c < cWanted && (*papsz)[c]; ++c)
-            snprintf(prun->paszFiles[c], CCHMAXPATH, "%s", (*papsz)[c]);
+        // The list runs past the one entry its type declares.
+        PSZ *apsz = *papsz;
+        for (USHORT i = 0; i < cWanted && apsz[i]; ++i)
+            aNames.emplace_back(apsz[i]);
         WinFreeFileDlgList(papsz);
         fildPrintFiles.papszFQFilename = nullptr;
     } else if (cWanted >= 1 && pja->szCurFile[0]) {
         // One file chosen without a list: it is the job's own file.
-        snprintf(prun->paszFiles[0], CCHMAXPATH, "%s", pja->szCurFile);
-        c = 1;
+        aNames.emplace_back(pja->szCurFile);
     }
-    return c;
+    std::vector<std::pair<size_t, LONG>> aItems;
+    for (size_t i = 0; i < aNames.size(); ++i) {
+        LONG lPages = PagesOfFile(aNames[i].c_str());
+        for (LONG p = 1; p <= lPages && aItems.size() < PRINTFILE_PAGES_MAX; ++p)
+            aItems.emplace_back(i, lPages > 1 ? p : 0);
+    }
+    size_t cItems = aItems.empty() ? 1 : aItems.size();
+    prun->paszFiles = static_cast<CHAR(*)[CCHMAXPATH]>(calloc(cItems, CCHMAXPATH));
+    prun->alPages = static_cast<LONG *>(calloc(cItems, sizeof(LONG)));
+    if (!prun->paszFiles || !prun->alPages)
+        return 0;
+    for (size_t c = 0; c < aItems.size(); ++c) {
+        snprintf(prun->paszFiles[c], CCHMAXPATH, "%s", aNames[aItems[c].first].c_str());
+        prun->alPages[c] = aItems[c].second;
+    }
+    return USHORT(aItems.size());
 }
 
 }  // namespace
@@ -262,7 +332,9 @@ void PrintPages(JOBATTR *pja)
                 pja->hpsPrinter = CreatePrinterPS(pja);
         }
         if (!pja->hdcPrinter || !pja->hpsPrinter) {
-            PostText("%s", "Error creating printer DC or PS");
+            // The spooler's reason (the queue is gone, the server does not
+            // answer) goes with the report.
+            PostJobErrorTextWithLastError(ERR_MESSAGE, "Error creating printer DC or PS");
             pja->fCancel = 1;
         } else {
             GetPageOrigin(pja, FALSE, &run.ptlOrigin, &run.ptlFar);
@@ -275,30 +347,46 @@ void PrintPages(JOBATTR *pja)
                 DevEscape(pja->hdcPrinter, DEVESC_STARTDOC, LONG(strlen(szDocName)),
                           reinterpret_cast<PBYTE>(szDocName), nullptr, nullptr);
                 ULONG cInDoc = 0;
+                BOOL fDocRaw = FALSE;
+                BOOL fHandedOver = TRUE;
                 for (USHORT usPage : doc.aPages) {
                     if (Stopped(pja) || fEndJob)
                         break;
                     ChoosePage(pja, &run, usPage);
                     WinPostMsg(hwndMain, UM_SENDINGPAGE, MPFROM2SHORT(c + cInDoc + 1, cTotal),
                                MPFROM2SHORT(pja->fFax, pja->fCollate));
-                    if (cInDoc > 0)
+                    ULONG ulMode = DecidePageMode(pja, &run, usPage);
+                    if (!ulMode)
+                        continue;
+                    BOOL fRaw = ulMode == FM_PCL;
+                    if (cInDoc > 0 && fRaw != fDocRaw) {
+                        // Printer data and drawn pages cannot share a
+                        // document: the pages so far go as one, the rest
+                        // start the next.
+                        if (!HandOverDocument(pja, szDocName)) {
+                            fHandedOver = FALSE;
+                            break;
+                        }
+                        c += cInDoc;
+                        cInDoc = 0;
+                        DevEscape(pja->hdcPrinter, DEVESC_STARTDOC, LONG(strlen(szDocName)),
+                                  reinterpret_cast<PBYTE>(szDocName), nullptr, nullptr);
+                    } else if (cInDoc > 0) {
                         DevEscape(pja->hdcPrinter, DEVESC_NEWFRAME, 0, nullptr, nullptr, nullptr);
-                    if (OutputPage(pja, &run, usPage, &fEndJob))
+                    }
+                    fDocRaw = fRaw;
+                    if (OutputPage(pja, &run, usPage, ulMode, &fEndJob))
                         cInDoc += plan.cCopiesEach;
                 }
-                if (Stopped(pja))
+                if (Stopped(pja) || !fHandedOver)
                     break;
                 if (cInDoc == 0) {
                     // Nothing reached this document: nothing to hand over.
                     DevEscape(pja->hdcPrinter, DEVESC_ABORTDOC, 0, nullptr, nullptr, nullptr);
                     continue;
                 }
-                if (EndPrinterDocResult(pja) != DEV_OK) {
-                    PostText("The spooler did not take \"%s\" for the queue %s", szDocName,
-                             pja->fFax ? prnFax.szQueue : (pja->pPrinter ? pja->pPrinter->szQueue : ""));
-                    pja->fCancel = 1;
+                if (!HandOverDocument(pja, szDocName))
                     break;
-                }
                 c += cInDoc;
             }
             if (Stopped(pja))
@@ -322,7 +410,10 @@ void PrintPages(JOBATTR *pja)
                 pjaPending->hdcPrinter = pjaPending->hpsPrinter = 0;
                 pjaPending->hdcMemory = pjaPending->hpsMemory = 0;
                 pjaPending->hbm4Printer = 0;
-                WinPostMsg(hwndMain, UM_ASKSECONDSIDES, MPFROMLONG(c), MPFROMLONG(pja->fFax));
+                // The fronts' count and time, as a finished run reports them:
+                // declining the backs ends the job with them.
+                WinPostMsg(hwndMain, UM_ASKSECONDSIDES, MPFROM2SHORT(c, SHORT(time(nullptr) - tStart)),
+                           MPFROMLONG(pja->fFax));
                 fAskedSecondSides = TRUE;
             }
         } else {
@@ -355,6 +446,7 @@ void PrintPages(JOBATTR *pja)
 
     BOOL fStopped = Stopped(pja);
     free(run.paszFiles);
+    free(run.alPages);
     free(pja);
     if (fStopped)
         WinPostMsg(hwndMain, UM_JOBENDED, MPFROMLONG(settingsLive.fMiniWindow), 0);

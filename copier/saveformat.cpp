@@ -130,8 +130,8 @@ void SaveFormatOk(HWND hwnd)
     lSaveExisting = SAVEEXIST_NEW;
     FILESTATUS3 fs;
     if (szSaveFile[0] && DosQueryPathInfo(szSaveFile, FIL_STANDARD, &fs, sizeof(fs)) == NO_ERROR) {
-        BOOL fAppend = settingsLive.fAppend &&
-                       (settingsLive.cur.fPcl5 || aSaveFormats[lSaveFormatRow].fMultiPage);
+        // PCL5+ does not make a picture format hold pages.
+        BOOL fAppend = settingsLive.fAppend && SaveFormatHoldsPages(lSaveFormatRow);
         CHAR szText[64];
         snprintf(szText, sizeof(szText), "File already exists.  %s", fAppend ? "Append to it?" : "Overwrite it?");
         if (WinMessageBox(HWND_DESKTOP, hwnd, szText, "Warning", 0, MB_OKCANCEL) != MBID_OK)
@@ -226,6 +226,11 @@ LONG SaveFormatRowOf(LONG lFormat)
         if (aSaveFormats[i].lFormat == lFormat)
             return (LONG)i;
     return -1;
+}
+
+BOOL SaveFormatHoldsPages(LONG lRow)
+{
+    return lRow >= 0 && lRow < CSAVEFORMATS && aSaveFormats[lRow].fMultiPage;
 }
 
 BOOL SetFormatExtension(PSZ pszName, ULONG ulRow, ULONG cbName)

@@ -82,6 +82,9 @@ BOOL FormatTakesQuality(LONG lFormat);
 BOOL QualityInRange(LONG lFormat, LONG lQuality);
 // First row of a format number, -1 when none.
 LONG SaveFormatRowOf(LONG lFormat);
+// TRUE when the row's format holds many pages (PCL among them): only such a
+// file is appended to.
+BOOL SaveFormatHoldsPages(LONG lRow);
 
 // Saves one page.  ulPage 0 or 1 writes the file anew (an existing file is
 // replaced), 2 and above appends a page to a multipage file; the page option

@@ -56,6 +56,13 @@ void FillScanPalette(L_RGBQUAD *pPalette, ULONG cEntries)
     }
 }
 
+// A failed read or write of the scanner, reported; *pfFailed remembers it.
+void PostDeviceError(BOOL *pfFailed, USHORT usCode, ULONG ulValue)
+{
+    PostJobError(usCode, ulValue);
+    *pfFailed = TRUE;
+}
+
 void PostSaving(PCSZ pszName, USHORT usSeconds, USHORT usPage)
 {
     PostJobTextMsg(UM_SAVINGFILE, pszName, MPFROM2SHORT(usSeconds, usPage));
@@ -204,6 +211,9 @@ void ScanPages(JOBATTR *pja)
 {
     HFILE hf = pja->hfScanner;
     USHORT cPassPages = 0;
+    // A scanner that failed a read or write is gone or broken: its reset
+    // and close then fail for the same reason, and one box says so.
+    BOOL fDeviceFailed = FALSE;
 
     if (!pja->fCancel && !fAbort) {
         if (pja->fTwoSidedScan)
@@ -290,14 +300,14 @@ void ScanPages(JOBATTR *pja)
 
             APIRET rc = SendScannerCommand(hf, "*f0S");
             if (rc) {
-                PostJobError(ERR_SCANNERWRITE, rc);
+                PostDeviceError(&fDeviceFailed, ERR_SCANNERWRITE, rc);
                 pja->fCancel = 1;
                 break;
             }
             ULONG cbRead = 0;
             rc = DosRead(hf, abChunk.data(), cbChunk, &cbRead);
             if (rc) {
-                PostJobError(ERR_SCANNERREAD, rc);
+                PostDeviceError(&fDeviceFailed, ERR_SCANNERREAD, rc);
                 pja->fCancel = 1;
                 break;
             }
@@ -347,7 +357,7 @@ void ScanPages(JOBATTR *pja)
                 memmove(abChunk.data(), abChunk.data() + cLinesHeld * pja->cbLine, cbKept);
                 rc = DosRead(hf, abChunk.data() + cbKept, cbChunk - cbKept, &cbRead);
                 if (rc) {
-                    PostJobError(ERR_SCANNERREAD, rc);
+                    PostDeviceError(&fDeviceFailed, ERR_SCANNERREAD, rc);
                     pja->fCancel = 1;
                     break;
                 }
@@ -400,7 +410,7 @@ void ScanPages(JOBATTR *pja)
             USHORT usCode = 0;
             ULONG ulValue = 0;
             if (!InquireScanner(hf, "*s1027E", SCL_REPLY, &lFeeder, &usCode, &ulValue)) {
-                PostJobError(usCode, ulValue);
+                PostDeviceError(&fDeviceFailed, usCode, ulValue);
                 pja->fCancel = 1;
                 break;
             }
@@ -421,10 +431,10 @@ void ScanPages(JOBATTR *pja)
 
     if (pja->hfScanner) {
         APIRET rc = SendScannerCommand(hf, "E");
-        if (rc)
+        if (rc && !fDeviceFailed)
             PostJobError(ERR_SCANNERRESET, rc);
         rc = DosClose(hf);
-        if (rc)
+        if (rc && !fDeviceFailed)
             PostJobError(ERR_SCANNERCLOSE, rc);
         pja->hfScanner = 0;
     }

@@ -1,6 +1,7 @@
 // Program start-up, the message loop and shut-down.
 #include "copier/copier.h"
 #include "copier/printers.h"
+#include "copier/job.h"
 
 #include "dos/dos.h"
 #include "imaging/l_lib.h"
@@ -19,6 +20,8 @@ HWND hwndHelp;
 
 std::atomic<ULONG> fAbort{0};
 std::atomic<ULONG> cJobThreads{0};
+std::atomic<ULONG> fStopAsked{0};
+std::atomic<ULONG> cDocsHeld{0};
 
 #define FATAL_TITLE "Quillmar/2 FATAL ERROR"
 #define FATAL_STYLE (MB_CANCEL | MB_CRITICAL | MB_MOVEABLE)
@@ -28,6 +31,11 @@ std::atomic<ULONG> cJobThreads{0};
 #define WORKER_STOP_WAIT_MS 10000
 
 typedef LONG(APIENTRY *PFNINITLIB)(HAB);
+
+// The working folder is held while the program runs, so that a second
+// program started there does not run its jobs over the first one's
+// settings, log and page files.
+static HFILE hfWorkingFolder;
 
 static void ShowFatal(PCSZ pszText)
 {
@@ -86,6 +94,32 @@ static BOOL BindImagingLibrary(void)
     return TRUE;
 }
 
+// FALSE when another program holds the working folder (the user is told).
+// A folder that cannot hold the lock file is not refused.
+static BOOL HoldWorkingFolder(void)
+{
+    ULONG ulAction = 0;
+    hfWorkingFolder = 0;
+    APIRET rc = DosOpen(INSTANCE_FILE, &hfWorkingFolder, &ulAction, 0, FILE_NORMAL,
+                        OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                        OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE, NULL);
+    if (rc == NO_ERROR)
+        return TRUE;
+    hfWorkingFolder = 0;
+    if (rc != ERROR_SHARING_VIOLATION)
+        return TRUE;
+    CHAR szDir[CCHMAXPATH] = "";
+    GetCurrentDirPath(szDir, sizeof(szDir));
+    CHAR szText[CCHMAXPATH + 200];
+    snprintf(szText, sizeof(szText),
+             "Quillmar/2 is already running in this folder (%s).\n\nIts settings, job log and page files "
+             "are in use: use the program that runs, or start Quillmar/2 in another folder.",
+             szDir);
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, szText, szAppTitle[0] ? szAppTitle : "Quillmar/2", 0,
+                  MB_OK | MB_INFORMATION | MB_MOVEABLE);
+    return FALSE;
+}
+
 static BOOL CreateHelp(BOOL *pfAssociated)
 {
     HELPINIT hinit = {};
@@ -119,6 +153,8 @@ int CopierMain(void)
         goto end_pm;
 
     WinLoadString(hab, NULLHANDLE, STR_APPTITLE, sizeof(szAppTitle), szAppTitle);
+    if (!HoldWorkingFolder())
+        goto end_pm;
 
     rc = DosAllocSharedMem(&pSharedHeap, NULL, SHARED_HEAP_SIZE,
                            PAG_COMMIT | PAG_READ | PAG_WRITE | PAG_EXECUTE | OBJ_TILE |
@@ -170,6 +206,10 @@ end_free:
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, szText, "MEMORY ERROR", 0, MB_OK | MB_WARNING);
     }
 end_pm:
+    if (hfWorkingFolder) {
+        DosClose(hfWorkingFolder);
+        hfWorkingFolder = 0;
+    }
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return 0;

@@ -172,15 +172,23 @@ static void AskNextPage(HWND hwnd)
     RunNextPageDlg(hwnd);
 }
 
+// A job stopped while it waited between its phases: its page files go and
+// it ends cancelled.
+static void EndPendingJobStopped(HWND hwnd)
+{
+    if (pjaPending && pjaPending->chInput == JOBIN_SCANNER &&
+        (pjaPending->chOutput == JOBOUT_PRINT || pjaPending->chOutput == JOBOUT_FAX))
+        DeleteTempFiles((USHORT)(2 * (pjaPending->cPages + 1)));
+    DropPending();
+    WinPostMsg(hwnd, UM_JOBENDED, MPFROMLONG(settingsLive.fMiniWindow), MPVOID);
+}
+
 void HandleScanDone(HWND hwnd, USHORT usCount, SHORT sStatus)
 {
     if (sStatus == SD_CANCELLED || fAbort) {
         // A stopped pass may have left the job of its earlier passes, and a
         // pass that ended just as Stop came its page files.
-        if (pjaPending && (pjaPending->chOutput == JOBOUT_PRINT || pjaPending->chOutput == JOBOUT_FAX))
-            DeleteTempFiles((USHORT)(2 * (pjaPending->cPages + 1)));
-        DropPending();
-        WinPostMsg(hwnd, UM_JOBENDED, MPFROMLONG(settingsLive.fMiniWindow), MPVOID);
+        EndPendingJobStopped(hwnd);
         return;
     }
     if (CompactMode())
@@ -232,8 +240,12 @@ void HandleScanDone(HWND hwnd, USHORT usCount, SHORT sStatus)
     }
 }
 
-static void AskSecondSides(HWND hwnd)
+static void AskSecondSides(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
+    if (fAbort) {
+        EndPendingJobStopped(hwnd);
+        return;
+    }
     ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, hwnd,
                                    "To print second sides, turn paper over, place "
                                    "in printer and click YES.  Click NO for no second sides.",
@@ -250,13 +262,69 @@ static void AskSecondSides(HWND hwnd)
         DropPending();
         return;
     }
+    // No: the job ends with the fronts that printed.  They are logged, the
+    // pass's page files go, and the status says what was sent.
+    pjaPending->cResult = SHORT1FROMMP(mp1);
     AppendLogEntry(pjaPending);
+    if (pjaPending->chInput == JOBIN_SCANNER)
+        DeleteTempFiles((USHORT)(2 * (pjaPending->cPages + 1)));
     DropPending();
+    CHAR szText[STATUS_MAX];
+    if (FormatPrintDone(szText, sizeof(szText), mp1, mp2))
+        SetStatusText(STATUSCOLOR_NORMAL, szText);
+    SetInfoText(STATUSCOLOR_INFO, "");
     ReturnToIdle(hwnd);
+}
+
+// The reports that wait while the Stop question is open.
+struct WAITINGREPORT {
+    BOOL fWaits;
+    MPARAM mp1, mp2;
+};
+static WAITINGREPORT wrScanDone, wrSecondSides;
+static ULONG cStopQuestions;
+
+static BOOL KeepUntilStopAnswered(WAITINGREPORT *pwr, MPARAM mp1, MPARAM mp2)
+{
+    if (!cStopQuestions)
+        return FALSE;
+    *pwr = {TRUE, mp1, mp2};
+    return TRUE;
+}
+
+static void PostWaitingReport(WAITINGREPORT *pwr, ULONG msg)
+{
+    if (!pwr->fWaits)
+        return;
+    pwr->fWaits = FALSE;
+    WinPostMsg(hwndMain, msg, pwr->mp1, pwr->mp2);
+}
+
+BOOL AskStopJob(HWND hwndOwner)
+{
+    ++cStopQuestions;
+    fStopAsked = 1;
+    ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, hwndOwner, "Stop the current job?", "Quillmar", 0, MB_YESNO | MB_QUERY);
+    // A job that ended while the question was open has nothing left to
+    // stop: a stop flag set now would stop the next job instead.  A pass
+    // that ended but is not yet reported has left its job in pjaPending.
+    BOOL fStop = ulAnswer == MBID_YES && (cJobThreads != 0 || pjaPending != nullptr || wrScanDone.fWaits);
+    if (fStop)
+        fAbort = 1;
+    if (--cStopQuestions == 0) {
+        // Set before the held print run wakes, so that it sees the stop.
+        fStopAsked = 0;
+        fStopAsked.notify_all();
+        PostWaitingReport(&wrScanDone, UM_SCANDONE);
+        PostWaitingReport(&wrSecondSides, UM_ASKSECONDSIDES);
+    }
+    return fStop;
 }
 
 static void EndFailedJob(HWND hwnd)
 {
+    // A pass that failed within a page leaves its sheet text on the bar.
+    DrawProgressBar(hwnd, 0, FALSE, "");
     if (fAbort) {
         SetStatusText(STATUSCOLOR_ALERT, "Last job cancelled");
         fAbort = 0;
@@ -319,6 +387,8 @@ BOOL HandleWorkerMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         SetStatusText(STATUSCOLOR_NORMAL, szText);
         return TRUE;
     case UM_SCANDONE:
+        if (KeepUntilStopAnswered(&wrScanDone, mp1, mp2))
+            return TRUE;
         HandleScanDone(hwnd, (USHORT)LONGFROMMP(mp1), (SHORT)LONGFROMMP(mp2));
         return TRUE;
     case UM_SCANSIZE:
@@ -337,7 +407,9 @@ BOOL HandleWorkerMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         ReturnToIdle(hwnd);
         return TRUE;
     case UM_ASKSECONDSIDES:
-        AskSecondSides(hwnd);
+        if (KeepUntilStopAnswered(&wrSecondSides, mp1, mp2))
+            return TRUE;
+        AskSecondSides(hwnd, mp1, mp2);
         return TRUE;
     case UM_SETINFOTEXT:
         SetInfoText(STATUSCOLOR_INFO, (PCSZ)PVOIDFROMMP(mp1));

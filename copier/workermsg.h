@@ -18,6 +18,15 @@ extern USHORT usScanXRes, usScanYRes;
 BOOL HandleWorkerMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void HandleScanDone(HWND hwnd, USHORT usCount, SHORT sStatus);
 
+// Asks "Stop the current job?" for the Stop button of hwndOwner.  While the
+// question is open the end of a scan pass and the second-sides question
+// wait for the answer, and the print engine hands nothing to the spooler.
+// TRUE when Yes stopped the job (fAbort set), whatever part of it runs or
+// waits then: a scan pass, a pass that ended but is not yet reported, a
+// job held between its phases, a print run.  FALSE for No, or when the job
+// ended while the question was open; what waited then goes on.
+BOOL AskStopJob(HWND hwndOwner);
+
 // The texts of the reports, each cut to cbText.  FormatPrintDone gives
 // FALSE and no text for a report of 0 pages.
 void FormatScanSheet(PSZ pszText, ULONG cbText, MPARAM mp1, MPARAM mp2);

@@ -351,8 +351,11 @@ typedef EAOP2 *PEAOP2;
 // ---- Files and devices ---------------------------------------------------------
 // A bare name without drive or path ("HPDEMO", "LPT1", "LPT1:") is offered to
 // the device providers (dos/device.h) before it is taken as a file name.
-// Share modes are enforced between the handles of this process; handles 0, 1
-// and 2 are standard input, output and error.
+// Share modes are enforced between the handles of this process; between
+// processes, two deny-read-write opens of one file exclude each other (the
+// second gets ERROR_SHARING_VIOLATION until the first handle is closed or
+// its process ends).  Handles 0, 1 and 2 are standard input, output and
+// error.
 APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);

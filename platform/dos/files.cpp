@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -265,6 +266,14 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     file->dev = st.st_dev;
     file->ino = st.st_ino;
     file->host = r.host;
+    // Between processes, deny-read-write keeps every other deny-read-write
+    // open of the file out: an advisory lock on the open file, gone with the
+    // handle or the process, so it never outlives its holder.  (Within the
+    // process the handle table's check below covers every share mode.)  A
+    // file system without such locks is not refused.
+    if (share == OPEN_SHARE_DENYREADWRITE && S_ISREG(st.st_mode) && ::flock(file->fd, LOCK_EX | LOCK_NB) != 0 &&
+        errno == EWOULDBLOCK)
+        return ERROR_SHARING_VIOLATION;
     // The share check comes before any truncation, so a refused open
     // leaves the other handle's file intact.
     if (APIRET rc = dos::Insert(file, phf)) {

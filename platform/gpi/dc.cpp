@@ -106,12 +106,20 @@ HDC DevOpenDC(HAB hab, LONG lType, PCSZ pszToken, LONG lCount, PDEVOPENDATA pdop
         }
         if (!factory) return Fail(PMERR_NO_PRINTER_DRIVER, HDC(0));
         APIRET err = 0;
+        // The factory may say why it refused; an older error's words must
+        // not stand in for them.
+        TakeLastError();
         try {
             dc->dev = factory(lType, pszToken, lCount, pdopData, &err);
         } catch (const std::exception &) {
             dc->dev.reset();
         }
-        if (!dc->dev) return Fail(USHORT(err ? err : PMERR_DEV_REFUSED), HDC(0));
+        if (!dc->dev) {
+            std::string why;
+            TakeLastError(&why);
+            SetLastErrorText(USHORT(err ? err : PMERR_DEV_REFUSED), why);
+            return HDC(0);
+        }
         break;
     }
     default:

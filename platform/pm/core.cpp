@@ -14,6 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace pm {
 
@@ -266,6 +269,39 @@ ULONG WinGetLastError(HAB) { return gpi::TakeLastError(); }
 #else
 ULONG WinGetLastError(HAB) { return gLastError.exchange(0); }
 #endif
+
+PERRINFO WinGetErrorInfo(HAB) {
+    std::string text;
+#ifdef QM_HAVE_GPI
+    ULONG id = gpi::TakeLastError(&text);
+#else
+    ULONG id = gLastError.exchange(0);
+#endif
+    if (!id && text.empty()) return nullptr;
+    size_t cb = sizeof(ERRINFO) + sizeof(USHORT) + text.size() + 1;
+    if (cb > 0xFFFF) {
+        text.resize(0xFFFF - sizeof(ERRINFO) - sizeof(USHORT) - 1);
+        cb = 0xFFFF;
+    }
+    auto *pb = static_cast<BYTE *>(calloc(1, cb));
+    if (!pb) return nullptr;
+    auto *pei = reinterpret_cast<ERRINFO *>(pb);
+    pei->cbFixedErrInfo = sizeof(ERRINFO);
+    pei->idError = id;
+    pei->cDetailLevel = 1;
+    pei->offaoffszMsg = sizeof(ERRINFO);
+    pei->offBinaryData = 0;
+    USHORT offText = USHORT(sizeof(ERRINFO) + sizeof(USHORT));
+    memcpy(pb + sizeof(ERRINFO), &offText, sizeof offText);
+    memcpy(pb + offText, text.c_str(), text.size() + 1);
+    return pei;
+}
+
+BOOL WinFreeErrorInfo(PERRINFO perrinfo) {
+    if (!perrinfo) return FALSE;
+    free(perrinfo);
+    return TRUE;
+}
 
 BOOL WinAlarm(HWND, ULONG) {
     view::Beep();

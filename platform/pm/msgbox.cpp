@@ -3,6 +3,7 @@
 #include "pm/pm_platform.h"
 #include "pm/pm_test.h"
 #include "pm/view.h"
+#include "pm/filedlg.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,18 @@ void PmClearMessageBoxLog() {
 void PmSetFileDialogAnswerer(PmFileDlgAnswerer answerer) {
     std::lock_guard<std::mutex> g(gSeamLock);
     gFileAnswerer = std::move(answerer);
+}
+
+ULONG pm::view::AnsweredMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style,
+                                   const std::function<ULONG()> &real) {
+    PmMsgBoxCall call{owner, caption, text, style};
+    PmMsgBoxAnswerer a;
+    {
+        std::lock_guard<std::mutex> g(gSeamLock);
+        gLog.push_back(call);
+        a = gMsgAnswerer;
+    }
+    return a ? a(call) : real();
 }
 
 ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {

@@ -51,6 +51,23 @@ BOOL WinDestroyMsgQueue(HMQ hmq);
 ULONG WinGetLastError(HAB hab);
 BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 
+// The last error with its message, read and cleared like WinGetLastError;
+// nullptr when no error is recorded.  The block holds the record, the array
+// of cDetailLevel message offsets (USHORT, from the record's start) at
+// offaoffszMsg, and the messages; free it with WinFreeErrorInfo.  An error
+// that came without words has one empty message.
+typedef ULONG ERRORID;
+struct ERRINFO {
+    ULONG cbFixedErrInfo;
+    ERRORID idError;
+    ULONG cDetailLevel;
+    ULONG offaoffszMsg;
+    ULONG offBinaryData;
+};
+typedef ERRINFO *PERRINFO;
+PERRINFO WinGetErrorInfo(HAB hab);
+BOOL WinFreeErrorInfo(PERRINFO perrinfo);
+
 #define PMERR_INVALID_HWND 0x1001
 #define PMERR_INVALID_HMQ 0x1002
 #define PMERR_PARAMETER_OUT_OF_RANGE 0x1003

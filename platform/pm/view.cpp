@@ -947,7 +947,7 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
     size_t cut = full.find_last_of('\\');
     std::string dir = cut == std::string::npos ? "" : full.substr(0, cut + 1);
     std::string filter = cut == std::string::npos ? full : full.substr(cut + 1);
-    TypedNameFileDialog dlg(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr);
+    TypedNameFileDialog dlg(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr, owner);
     dlg.setWindowTitle(QString::fromStdString(pfild->pszTitle ? pfild->pszTitle : ""));
     if (!dir.empty()) dlg.setDirectory(QString::fromStdString(pm::Os2ToHost(dir)));
     if (filter.find_first_of("*?") != std::string::npos) dlg.setNameFilter(QString::fromStdString(filter));

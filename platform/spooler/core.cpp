@@ -80,8 +80,9 @@ Config CurrentConfig() {
 }
 
 void SetLastError(const std::string &text, USHORT code) {
-    if (code)
-        gpi::SetLastError(code);
+    // The words go with the code, so that a report can tell the user which
+    // failure it was.
+    gpi::SetLastErrorText(code, text);
     std::lock_guard lock(gMutex);
     gLastError = text;
     std::fprintf(stderr, "spooler: %s\n", text.c_str());

@@ -151,6 +151,7 @@ struct Msg {
     ULONG msg;
     ULONG mp1, mp2;
     std::string text;
+    std::string box;   // a problem's box text as the main dialog shows it
 };
 
 // What the sink window got, while a test points it somewhere.
@@ -164,6 +165,19 @@ struct Doc {
 
 // A job as the job start makes it (malloc'd: the engine frees it).
 JOBATTR *NewJob(USHORT usCommand, USHORT cItems, USHORT cCopies, BOOL fCollate);
+
+// Sheet k of the banded pages carries one black band, at rows 50 + 125k to
+// 150 + 125k of a 425 x 550 page (Letter at 50 dpi).
+const int kBandRows = 550;
+// The band of a page given which of its rows are dark (at that row's place
+// in cRows): 0.., -1 blank, -2 dark where no band or several bands.
+int BandAt(const std::function<int(int)> &darkAtRow, int cRows);
+// The band of every page of the spooled documents, in order.
+std::vector<int> PageBands(const std::vector<Doc> &docs, bool fPcl, const fs::path &scratch);
+// A multipage G4 TIFF (an OS/2 name) whose page k carries band k.
+void WriteBandedTiff(const std::string &name, int cPages);
+// The chosen files of Print File and Fax File, as the file dialog leaves them.
+void ChooseFiles(std::vector<std::string> names);
 
 enum class Spool { Directory, Cups };
 

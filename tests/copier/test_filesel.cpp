@@ -7,6 +7,8 @@
 #include "dos/dos.h"
 #include "dos/dos_test.h"
 
+#include <filesystem>
+
 class FileSelTest : public MainDlgTest {
 protected:
     void SetUp() override
@@ -132,6 +134,65 @@ TEST_F(FileSelTest, RealDialogTakesTypedNamesWhateverTheMask)
         }
     }
     cJobThreads = 0;
+}
+
+// Names typed the way the program shows them resolve through the drive
+// map; a file outside every drive is not taken: the user is told why and
+// the dialog stays.
+TEST_F(FileSelTest, RealDialogTakesDrivePathsAndKeepsToTheDrives)
+{
+    std::filesystem::create_directories(dir.File("SCANS"));
+    dir.Write("page.png", "x");
+    dir.Write("SCANS/Page2.PNG", "x");
+    ScratchDir outside;   // a folder of its own, on no drive
+    outside.Write("away.png", "x");
+    std::filesystem::current_path(dir.Path());
+    dos::test::SetDriveMap({{'C', dir.Path()}}, 'C');
+    PmSetFileDialogAnswerer(nullptr);
+    struct Case {
+        const char *typed;
+        const char *chosen;   // nullptr: the dialog stays and is cancelled
+        const char *box;      // the text a box starts with, if one shows
+    };
+    const std::string away = outside.File("away.png");
+    const Case cases[] = {
+        {"C:\\page.png", "C:\\page.png", nullptr},
+        {"c:\\scans\\page2.png", "C:\\SCANS\\Page2.PNG", nullptr},
+        {"SCANS\\Page2.PNG", "C:\\SCANS\\Page2.PNG", nullptr},
+        {"C:\\SCANS\\*.PNG", nullptr, nullptr},
+        {away.c_str(), nullptr, away.c_str()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.shown.clear();
+        BOOL fStayed = FALSE;
+        std::vector<std::string> filters;
+        PmOnRealFileDialog([&] {
+            PmFileDialogType(c.typed);
+            PmFileDialogPressOpen();
+            fStayed = PmFileDialogIsOpen();
+            if (fStayed) {
+                filters = PmFileDialogFilters();
+                PmFileDialogCancel();
+            }
+        });
+        szSelectedFile[0] = '\0';
+        ULONG ul = SelectFile(hwndMain, CMD_OPENFILE, nullptr);
+        EXPECT_EQ(ul, c.chosen ? 1u : 0u);
+        EXPECT_EQ(fStayed, c.chosen == nullptr);
+        if (c.chosen)
+            EXPECT_STREQ(szSelectedFile, c.chosen);
+        if (c.box) {
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_EQ(boxes.Shown()[0].title, "FILE PROBLEM");
+            EXPECT_EQ(boxes.Shown()[0].text.rfind(c.box, 0), 0u) << boxes.Shown()[0].text;
+            EXPECT_NE(boxes.Shown()[0].text.find("\nC: is " + dir.Path()), std::string::npos) << boxes.Shown()[0].text;
+        } else {
+            EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+        }
+        if (!c.chosen && !c.box)
+            EXPECT_EQ(filters, std::vector<std::string>{"*.PNG"});
+    }
 }
 
 TEST_F(FileSelTest, RunningJobKeepsItsStopAndBusyControls)

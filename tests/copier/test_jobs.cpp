@@ -82,21 +82,26 @@ TEST_F(JobTest, NextSaveNameCountsOnOrRefuses)
 {
     struct Case {
         const char *chosen;
+        LONG lRow;          // the format chosen with it
         ULONG fAppend;
         BOOL ok;
         const char *next;
     };
+    const LONG lTiff = SaveFormatRowOf(LFMT_TIF), lBmp = 0;
     const Case cases[] = {
-        {"C:\\SCANS\\Quill009.TIF", 0, TRUE, "C:\\SCANS\\Quill010.TIF"},
-        {"C:\\SCANS\\Quill099.TIF", 0, TRUE, "C:\\SCANS\\Quill100.TIF"},
-        {"C:\\SCANS\\Quill099.TIF", 1, TRUE, "C:\\SCANS\\Quill099.TIF"},
-        {"C:\\SCANS\\Quill999.TIF", 0, FALSE, ""},
-        {"C:\\SCANS\\report.TIF", 0, FALSE, ""},
-        {"C:\\A.TIF", 0, FALSE, ""},
+        {"C:\\SCANS\\Quill009.TIF", lTiff, 0, TRUE, "C:\\SCANS\\Quill010.TIF"},
+        {"C:\\SCANS\\Quill099.TIF", lTiff, 0, TRUE, "C:\\SCANS\\Quill100.TIF"},
+        {"C:\\SCANS\\Quill099.TIF", lTiff, 1, TRUE, "C:\\SCANS\\Quill099.TIF"},
+        // A format of one page is not appended to: its name counts on.
+        {"C:\\SCANS\\Quill099.BMP", lBmp, 1, TRUE, "C:\\SCANS\\Quill100.BMP"},
+        {"C:\\SCANS\\Quill999.TIF", lTiff, 0, FALSE, ""},
+        {"C:\\SCANS\\report.TIF", lTiff, 0, FALSE, ""},
+        {"C:\\A.TIF", lTiff, 0, FALSE, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen);
         snprintf(szSaveFile, sizeof(szSaveFile), "%s", c.chosen);
+        lSaveFormatRow = c.lRow;
         settingsLive.fAppend = c.fAppend;
         CHAR sz[SAVENAME_MAX];
         EXPECT_EQ(BuildNextSaveFileName(sz), c.ok);

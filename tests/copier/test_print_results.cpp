@@ -186,7 +186,8 @@ TEST(PrintServerGone, StartUpSaysSoOnceAndTheJobBoxHasTheLastError)
     EXPECT_EQ(std::string(settingsLive.fax.szQueue), before.fax.szQueue);
     EXPECT_EQ(prnCopy.hdcInfo, HDC(0));
 
-    // A job then cannot open its printer; its box tells why in its code.
+    // A job then cannot open its printer; its box tells why in its last
+    // error line: the code and the spooler's reason.
     JOBATTR *pja = NewJob(CMD_COPY, 1, 1, FALSE);
     IMGBITMAP bmp;
     ASSERT_EQ(L_CreateBitmap(&bmp, TYPE_CONV, 64, 64, 1, ORDER_RGB, nullptr, 0), LSUCCESS);
@@ -201,14 +202,14 @@ TEST(PrintServerGone, StartUpSaysSoOnceAndTheJobBoxHasTheLastError)
         return m.msg == UM_JOBERROR && m.text == "Error creating printer DC or PS";
     });
     ASSERT_NE(posted, msgs.end());
-    ShowErrorMessage(HWND_DESKTOP, ERR_MESSAGE, MPFROMP(posted->text.c_str()));
-    ASSERT_EQ(boxes.Shown().size(), 2u);
-    const std::string &text = boxes.Shown()[1].text;
+    const std::string &text = posted->box;
     auto at = text.find("\nLast window error = ");
     ASSERT_NE(at, std::string::npos) << text;
-    const unsigned long ulError = strtoul(text.c_str() + at + 21, nullptr, 16);
+    char *pchEnd = nullptr;
+    const unsigned long ulError = strtoul(text.c_str() + at + 21, &pchEnd, 16);
     EXPECT_EQ(ulError & 0xFFFF, unsigned(NERR_SpoolerNotLoaded)) << text;
     EXPECT_NE(ulError >> 16, 0u) << text;  // with its severity
+    EXPECT_EQ(std::string(pchEnd).rfind(": DevOpenDC: cannot reach the print server " + server, 0), 0u) << text;
 
     pMsgs = nullptr;
     WinDestroyWindow(hwndMain);

@@ -95,33 +95,6 @@ TEST_P(PrintJob, TwoSidedOddPagesGetABlankBack)
     EXPECT_NE(dir.Read(LOG_FILE).find(",ScanPrint,3,"), std::string::npos);
 }
 
-// PCL5 on: chosen files are sent raw, except a picture, which would print as
-// garbage; printer data under any name still goes raw.
-TEST_P(PrintJob, APclJobSendsOnlyPrinterDataRaw)
-{
-    WritePages(1);
-    ASSERT_EQ(std::rename(dir.File("Quill001.TMP").c_str(), dir.File("scan.tif").c_str()), 0);
-    JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
-    pja->fPcl = 1;
-    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "scan.tif");
-    pja->cFiles = 1;
-    Print(pja);
-    EXPECT_NE(Errors().find("Not a PCL file, not sent: scan.tif"), std::string::npos) << Errors();
-    EXPECT_TRUE(Documents(0).empty());
-
-    const std::string bytes = "\x1b" "E" "raster\f";
-    dir.Write("LETTER.PRN", bytes);
-    pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
-    pja->fPcl = 1;
-    snprintf(pja->szCurFile, sizeof(pja->szCurFile), "LETTER.PRN");
-    pja->cFiles = 1;
-    Print(pja);
-    EXPECT_EQ(Errors(), "");
-    auto docs = Documents(1);
-    ASSERT_EQ(docs.size(), 1u);
-    EXPECT_TRUE(docs[0].data == bytes);
-}
-
 TEST_P(PrintJob, StopWhileSendingLeavesNoJob)
 {
     JOBATTR *pja = Job(CMD_PRINTFILE, 1, 1, FALSE);
@@ -157,6 +130,21 @@ TEST_P(PrintJob, QueueRemovedDuringTheJobIsAnError)
     EXPECT_EQ(Of(UM_JOBENDED).size(), 1u);
     EXPECT_TRUE(Of(UM_PRINTDONE).empty());
     EXPECT_EQ(dir.Read(LOG_FILE), "") << "nothing printed, nothing logged";
+
+    // The box says which queue is gone, in its last-error line; so does the
+    // box of the next job, which cannot open its printer at all.
+    const std::string gone = ": queue \"" + queue + "\" does not exist";
+    auto errors = Of(UM_JOBERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].box.find("\nLast window error = "), std::string::npos) << errors[0].box;
+    EXPECT_NE(errors[0].box.find(gone), std::string::npos) << errors[0].box;
+    WritePages(1);
+    Print(Job(CMD_COPY, 1, 1, FALSE));
+    errors = Of(UM_JOBERROR);
+    ASSERT_EQ(errors.size(), 1u) << Errors();
+    EXPECT_EQ(errors[0].box.rfind("Error creating printer DC or PS\nLast window error = ", 0), 0u) << errors[0].box;
+    EXPECT_NE(errors[0].box.find(": DevOpenDC: no queue named \"" + queue + "\"."), std::string::npos)
+        << errors[0].box;
 }
 
 TEST_P(PrintJob, NothingPrintedIsAnErrorAndNothingToPrintIsDone)
@@ -289,61 +277,56 @@ TEST_P(PrintJob, ViewerImageAndScreenCapturePrint)
     L_FreeBitmap(&docImage.bmp);
 }
 
-// Sheet k of the feeder carries one black band, at rows 50 + 125k to
-// 150 + 125k of a 425 x 550 page (Letter at 50 dpi).
-const int kBandRows = 550;
-int BandAt(const std::function<int(int)> &darkAtRow, int cRows)
+// Chosen pictures are printed as pictures, every page of a multipage file,
+// whatever PCL5 says; only printer data goes raw, in a document of its own.
+TEST_P(PrintJob, PicturesAreDrawnPageByPageAndPrinterDataGoesRaw)
 {
-    int band = -1;   // blank
-    for (int k = 0; k < 4; ++k)
-        if (darkAtRow((100 + 125 * k) * cRows / kBandRows)) {
-            if (band != -1)
-                return -2;
-            band = k;
-        }
-    // Nothing dark between the bands either.
-    if (band == -1 && darkAtRow(25 * cRows / kBandRows))
-        return -2;
-    return band;
-}
-
-// The band of every page of the spooled documents, in order; -1 blank.
-std::vector<int> PageBands(const std::vector<Doc> &docs, bool fPcl, const fs::path &scratch)
-{
-    std::vector<int> bands;
-    for (size_t d = 0; d < docs.size(); ++d) {
-        if (fPcl) {
-            PclDocument pcl = DecodePcl(docs[d].data, false);
-            EXPECT_EQ(pcl.error, "");
-            for (const PclSheet &sheet : pcl.sheets)
-                bands.push_back(sheet.rows.empty() ? -1 : BandAt([&](int y) {
-                    const auto &row = sheet.rows[size_t(y)];
-                    return std::count(row.begin(), row.end(), 0xFF) > long(row.size() / 2);
-                }, sheet.height));
-            continue;
-        }
-        fs::path pdf = scratch / ("doc" + std::to_string(d) + ".pdf");
-        WriteAll(pdf, docs[d].data);
-        int cPages = PdfPages(docs[d].data, scratch);
-        std::string prefix = (scratch / ("doc" + std::to_string(d))).string();
-        EXPECT_EQ(Run({"pdftoppm", "-gray", "-r", "10", pdf.string(), prefix}), 0);
-        for (int page = 1; page <= cPages; ++page) {
-            std::string pgm = ReadAll(prefix + "-" + std::to_string(page) + ".pgm");
-            int cx = 0, cy = 0, maxval = 0, consumed = 0;
-            if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &cx, &cy, &maxval, &consumed) != 3) {
-                bands.push_back(-3);
-                continue;
-            }
-            const BYTE *pels = reinterpret_cast<const BYTE *>(pgm.data()) + consumed + 1;
-            bands.push_back(BandAt([&](int y) {
-                int dark = 0;
-                for (int x = 0; x < cx; ++x)
-                    dark += pels[size_t(y) * size_t(cx) + size_t(x)] < 128;
-                return dark > cx / 2;
-            }, cy));
-        }
+    WriteBandedTiff("C:\\three.tif", 3);
+    const std::string bytes = "\x1b" "E" "raster\f";
+    dir.Write("LETTER.PRN", bytes);
+    struct Case {
+        const char *what;
+        USHORT usCommand;
+        BOOL fPcl;
+        std::vector<std::string> files;
+        bool fRawDoc;       // a second document: the printer data
+        const char *log;
+    };
+    const Case cases[] = {
+        {"PCL5 on, a picture and printer data", CMD_PRINTFILE, TRUE, {"C:\\three.tif", "C:\\LETTER.PRN"}, true,
+         ",FilePrint,4,"},
+        {"PCL5 off, a picture", CMD_PRINTFILE, FALSE, {"C:\\three.tif"}, false, ",FilePrint,3,"},
+        {"fax", CMD_FAXFILE, FALSE, {"C:\\three.tif"}, false, ",FileFax,3,"},
+    };
+    size_t cDocsBefore = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write(LOG_FILE, "");
+        ChooseFiles(c.files);
+        JOBATTR *pja = Job(CMD_PRINTFILE, USHORT(c.files.size()), 1, FALSE);
+        pja->usCommand = c.usCommand;
+        pja->fPcl = c.fPcl;
+        pja->fFax = c.usCommand == CMD_FAXFILE;
+        Print(pja);
+        EXPECT_EQ(Errors(), "");
+        EXPECT_EQ(PagesDone(), c.fRawDoc ? 4 : 3);
+        // The directory spool keeps faxes in a queue of their own.
+        bool fOwnQueue = (c.usCommand == CMD_FAXFILE && GetParam() == Spool::Directory);
+        std::string copyQueue = queue;
+        if (fOwnQueue)
+            queue = "FxPrint";
+        size_t first = fOwnQueue ? 0 : cDocsBefore;
+        size_t cDocs = c.fRawDoc ? 2 : 1;
+        auto docs = Documents(first + cDocs);
+        queue = copyQueue;
+        ASSERT_EQ(docs.size(), first + cDocs);
+        EXPECT_EQ(PageBands({docs[first]}, false, dir.Path()), (std::vector<int>{0, 1, 2}));
+        if (c.fRawDoc)
+            EXPECT_TRUE(docs[first + 1].data == bytes);
+        if (!fOwnQueue)
+            cDocsBefore = docs.size();
+        EXPECT_NE(dir.Read(LOG_FILE).find(c.log), std::string::npos) << dir.Read(LOG_FILE);
     }
-    return bands;
 }
 
 TEST_P(PrintJob, TwoSidedScanWithFewerBacksPrintsEveryPageAndRemovesThePageFiles)

@@ -132,8 +132,10 @@ protected:
         std::filesystem::create_directories(dir().File("SCANS"));
         saved = settingsLive;
         settingsLive = settingsBuiltIn;
-        settingsLive.fAppend = 1;     // keeps the proposed name as it is
+        // Appending to a multipage TIFF keeps the proposed name as it is.
+        settingsLive.fAppend = 1;
         snprintf(szSaveFile, sizeof(szSaveFile), "C:\\SCANS\\Quill004.TIF");
+        lSaveFormatRow = 29;
     }
     void TearDown() override
     {
@@ -256,10 +258,12 @@ TEST_F(SaveFormatDlgTest, ExistingFileQuestion)
     } cases[] = {
         {29, 0, "File already exists.  Append to it?", SAVEEXIST_APPEND},
         {30, 0, "File already exists.  Overwrite it?", SAVEEXIST_OVERWRITE},
-        {30, 1, "File already exists.  Append to it?", SAVEEXIST_APPEND},
+        // PCL5+ does not make a format of one page take more.
+        {30, 1, "File already exists.  Overwrite it?", SAVEEXIST_OVERWRITE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
+        lSaveFormatRow = 29;   // the name proposed is the existing one
         Open(29, SAVEBPP_NONE);
         settingsLive.cur.fPcl5 = c.fPcl5;
         PmSelectListItem(WinWindowFromID(hwnd, DID_SAVEFORMATS), (int)c.row);

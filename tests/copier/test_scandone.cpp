@@ -129,7 +129,7 @@ TEST_F(SecondSidesTest, EveryAnswerLeavesTheDialogFreeForTheNextJob)
     const Case cases[] = {
         {"yes", MBID_YES, false, 1, "1 page sent to Copy Printer in under 1 second"},
         {"yes, then stop", MBID_YES, true, 1, "Last job cancelled"},
-        {"no", MBID_NO, false, 0, "Processing first sides..."},
+        {"no", MBID_NO, false, 0, "1 page sent to Copy Printer in 3 seconds"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,7 +145,8 @@ TEST_F(SecondSidesTest, EveryAnswerLeavesTheDialogFreeForTheNextJob)
         pjaPending->fTwoSidedPrint = 1;
         pjaPending->fScanFinished = 1;
         fHold = c.fStop;
-        WinPostMsg(hwndMain, UM_ASKSECONDSIDES, MPFROMLONG(1), MPFROMLONG(0));
+        // One front printed in three seconds.
+        WinPostMsg(hwndMain, UM_ASKSECONDSIDES, MPFROM2SHORT(1, 3), MPFROMLONG(0));
         PmPumpMessages();
         ASSERT_TRUE(boxes.Saw("PRINT SECOND SIDES?"));
         if (c.fStop) {

@@ -14,11 +14,20 @@
 #include "resources/quillmar_res.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -293,6 +302,72 @@ TEST_F(StartupTest, CloseWhileAJobRuns)
     }
     worker.join();
     EXPECT_EQ(boxes.Titles(), (std::vector<std::string>{"ACTIVE JOB"}));
+}
+
+// Whether a process holds the working folder: the kernel's list of file
+// locks names the lock file's inode and the holder.
+bool FolderHeldBy(pid_t pid, const std::string &lockFile)
+{
+    struct stat st;
+    if (stat(lockFile.c_str(), &st) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    while (std::getline(locks, line))
+        if (line.find("FLOCK") != std::string::npos && line.find(" " + std::to_string(pid) + " ") != std::string::npos &&
+            line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A second program started in the folder where one runs says so and ends,
+// touching none of the first one's files; once the first is gone (even
+// killed) the folder is free again.
+TEST_F(StartupTest, SecondProgramInTheSameFolderSaysSoAndEnds)
+{
+    dir.Write("platform.conf", "[drives]\nC = " + dir.Path() + "\n[spooler]\nbackend = directory\ndirectory = " +
+                                   dir.Path() + "/spool\n[scanners]\nHPDEMO = simulator\n");
+    const std::string program = std::string(QM_BINARY_DIR) + "/Quillmar";
+    const std::string config = "QM_PLATFORM_CONFIG=" + dir.File("platform.conf");
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", config};
+    for (char **e = environ; *e; ++e)
+        if (strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && strncmp(*e, "QM_PLATFORM_CONFIG=", 19) != 0)
+            env.emplace_back(*e);
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char *> argv = {const_cast<char *>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    bool fHeld = false;
+    for (int i = 0; i < 6000 && !fHeld; ++i) {
+        fHeld = FolderHeldBy(pid, dir.File(INSTANCE_FILE));
+        if (!fHeld)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fHeld) << "the first program never came up";
+    const std::string settings = dir.Read(SETTINGS_FILE), log = dir.Read(LOG_FILE);
+
+    EXPECT_EQ(CopierMain(), 0);
+    ASSERT_EQ(boxes.Shown().size(), 1u) << testing::PrintToString(boxes.Titles());
+    EXPECT_EQ(boxes.Shown()[0].title, "Quillmar/2");
+    EXPECT_EQ(boxes.Shown()[0].text.rfind("Quillmar/2 is already running in this folder (", 0), 0u) << boxes.Shown()[0].text;
+    EXPECT_EQ(hwndMain, NULLHANDLE) << "the second program loaded no main dialog";
+    EXPECT_EQ(dir.Read(SETTINGS_FILE), settings);
+    EXPECT_EQ(dir.Read(LOG_FILE), log);
+
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    BoxScript after;
+    {
+        Closer closer;
+        EXPECT_EQ(CopierMain(), 0);
+        EXPECT_TRUE(closer.Closed()) << "the folder stayed held after its program was killed";
+    }
+    EXPECT_TRUE(after.Shown().empty()) << testing::PrintToString(after.Titles());
 }
 
 }  // namespace
