@@ -1,6 +1,8 @@
 // Every image operation's exact output on small pictures of each depth,
 // pinned by a hash: a faster way of computing an operation must give the
-// same bytes, palette, depth and flags.  QM_PRINT_PINS=1 prints the table.
+// same bytes, palette, depth and flags, and so must the same operation run
+// in bands on several threads.  QM_PRINT_PINS=1 prints the table.
+#include "imaging/bands.h"
 #include "imaging/l_lib.h"
 
 #include <gtest/gtest.h>
@@ -420,24 +422,29 @@ const std::vector<Pin> &Pins()
 TEST(ImagingPinned, EveryOperationGivesItsPinnedBytes)
 {
     const bool print = std::getenv("QM_PRINT_PINS") != nullptr;
-    for (const Pin &p : Pins()) {
-        std::array<uint64_t, kKindCount> got{};
-        for (size_t k = 0; k < kKindCount; ++k) {
-            SCOPED_TRACE(p.name + " on " + kKinds[k].name);
-            IMGBITMAP b;
-            MakePicture(&b, kKinds[k]);
-            ASSERT_FALSE(HasFatalFailure());
-            ASSERT_EQ(p.op(&b), LSUCCESS);
-            got[k] = Hash(&b);
-            L_FreeBitmap(&b);
-            if (!print) {
-                EXPECT_EQ(got[k], p.hash[k]) << std::hex << "0x" << got[k];
+    // One thread, then bands of a few rows each on four threads.
+    for (int threads : {1, 4}) {
+        imaging::SetBandThreads(threads, 0);
+        for (const Pin &p : Pins()) {
+            std::array<uint64_t, kKindCount> got{};
+            for (size_t k = 0; k < kKindCount; ++k) {
+                SCOPED_TRACE(p.name + " on " + kKinds[k].name + ", threads " + std::to_string(threads));
+                IMGBITMAP b;
+                MakePicture(&b, kKinds[k]);
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_EQ(p.op(&b), LSUCCESS);
+                got[k] = Hash(&b);
+                L_FreeBitmap(&b);
+                if (!print) {
+                    EXPECT_EQ(got[k], p.hash[k]) << std::hex << "0x" << got[k];
+                }
+            }
+            if (print && threads == 1) {
+                printf("PIN {\"%s\", ", p.name.c_str());
+                for (size_t k = 0; k < kKindCount; ++k) printf("%s0x%016llx", k ? ", " : "{", (unsigned long long)got[k]);
+                printf("}},\n");
             }
         }
-        if (print) {
-            printf("PIN {\"%s\", ", p.name.c_str());
-            for (size_t k = 0; k < kKindCount; ++k) printf("%s0x%016llx", k ? ", " : "{", (unsigned long long)got[k]);
-            printf("}},\n");
-        }
     }
+    imaging::SetBandThreads(0);
 }
