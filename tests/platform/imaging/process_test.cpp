@@ -231,6 +231,26 @@ TEST(ImagingProcess, SpatialFiltersOnAFlatField)
     EXPECT_GT(e2.Colours().size(), 1u);
 }
 
+TEST(ImagingProcess, HorizontalFiltersFindHorizontalLines)
+{
+    // Across the menu, "Horizontal" finds a horizontal line and nothing of a
+    // vertical one, "Vertical" the other way round.
+    struct Case { const char *name; L_INT horizontal, vertical; };
+    for (const Case &c : {Case{"Laplacian", 20, 21}, Case{"Sobel", 22, 23}, Case{"Prewitt", 24, 25},
+                          Case{"Shift and Difference", 27, 28}, Case{"Line Segment", 29, 30}})
+        for (bool lineAcross : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (lineAcross ? ", a horizontal line" : ", a vertical line"));
+            Bmp line(9, 9, 8);
+            for (L_INT i = 0; i < 9; ++i) line.Set(lineAcross ? i : 4, lineAcross ? 4 : i, 200);
+            Bmp h(line), v(line);
+            ASSERT_EQ(L_SpatialFilterBitmap(&h.b, c.horizontal), 1);
+            ASSERT_EQ(L_SpatialFilterBitmap(&v.b, c.vertical), 1);
+            const std::set<uint32_t> nothing{0u};
+            EXPECT_EQ(h.Colours() == nothing, !lineAcross);
+            EXPECT_EQ(v.Colours() == nothing, lineAcross);
+        }
+}
+
 TEST(ImagingProcess, MedianRemovesAnImpulseAverageSpreadsIt)
 {
     for (L_INT size : {3, 5}) {
