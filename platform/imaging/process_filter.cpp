@@ -57,10 +57,11 @@ L_INT ApplyLut(IMGBITMAP *pBitmap, const uint8_t lut[256])
 
 // The bands of a neighbourhood operation of the given radius: the copies of
 // the rows beside each band cost memory, so a band is at least 16 radii
-// high.
+// high (unless any image is to be split, for tests).
 std::vector<RowBand> NeighbourBands(const Image &w, L_INT radius, size_t workPerByte)
 {
     auto bands = imaging::SplitRows(w.height, size_t(w.width) * size_t(PixelBytes(w)) * workPerByte);
+    if (!imaging::MinBandBytes()) return bands;
     L_INT most = std::max<L_INT>(1, w.height / std::max<L_INT>(1, 16 * radius));
     if (L_INT(bands.size()) > most) {
         bands.clear();

@@ -422,8 +422,9 @@ const std::vector<Pin> &Pins()
 TEST(ImagingPinned, EveryOperationGivesItsPinnedBytes)
 {
     const bool print = std::getenv("QM_PRINT_PINS") != nullptr;
-    // One thread, then bands of a few rows each on four threads.
-    for (int threads : {1, 4}) {
+    // One thread, then bands of a few rows each on three and on eight
+    // threads, some bands lower than the filters' reach.
+    for (int threads : {1, 3, 8}) {
         imaging::SetBandThreads(threads, 0);
         for (const Pin &p : Pins()) {
             std::array<uint64_t, kKindCount> got{};
