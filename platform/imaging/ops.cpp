@@ -114,7 +114,10 @@ void MirrorRow(uint8_t *r, L_INT width, L_INT bpp)
 // x / 1000 for x up to 255500, as (x / 8) / 125 by a multiply and a shift.
 inline uint32_t Lum1000(uint32_t x) { return ((x >> 3) * 33555u) >> 22; }
 
-inline uint8_t Lum(const L_RGBQUAD &q) { return uint8_t(Lum1000(q.rgbRed * 299u + q.rgbGreen * 587u + q.rgbBlue * 114u + 500u)); }
+inline uint8_t Lum(const L_RGBQUAD &q)
+{
+    return uint8_t(Lum1000(q.rgbRed * 299u + q.rgbGreen * 587u + q.rgbBlue * 114u + 500u));
+}
 
 // One row as 8-bit grey levels.
 void GreyRow(const Image &src, L_INT y, uint8_t *d, const imaging::proc::LevelRows *levels)

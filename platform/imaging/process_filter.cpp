@@ -232,7 +232,8 @@ void Mean16(const uint16_t *__restrict down, uint8_t *__restrict o, size_t n, ui
     for (size_t i = 0; i < n; ++i) o[i] = uint8_t(uint16_t((uint32_t(uint16_t(down[i] + half)) * m) >> 16) >> s);
 }
 
-template <class Sum> void MeanWide(const Sum *__restrict down, uint8_t *__restrict o, size_t n, Sum half, const Divider &div)
+template <class Sum>
+void MeanWide(const Sum *__restrict down, uint8_t *__restrict o, size_t n, Sum half, const Divider &div)
 {
     for (size_t i = 0; i < n; ++i) o[i] = uint8_t(div(uint32_t(down[i] + half)));
 }

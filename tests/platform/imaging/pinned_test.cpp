@@ -442,7 +442,8 @@ TEST(ImagingPinned, EveryOperationGivesItsPinnedBytes)
             }
             if (print && threads == 1) {
                 printf("PIN {\"%s\", ", p.name.c_str());
-                for (size_t k = 0; k < kKindCount; ++k) printf("%s0x%016llx", k ? ", " : "{", (unsigned long long)got[k]);
+                for (size_t k = 0; k < kKindCount; ++k)
+                    printf("%s0x%016llx", k ? ", " : "{", (unsigned long long)got[k]);
                 printf("}},\n");
             }
         }
