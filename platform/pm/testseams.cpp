@@ -23,6 +23,9 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -166,8 +169,44 @@ int QtKeyOf(int vk) {
     case VK_F1: return Qt::Key_F1;
     case VK_DOWN: return Qt::Key_Down;
     case VK_UP: return Qt::Key_Up;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_SPACE: return Qt::Key_Space;
     default: return 0;
     }
+}
+
+QString TextOfKey(int key) {
+    switch (key) {
+    case Qt::Key_Return: return "\r";
+    case Qt::Key_Escape: return "\x1b";
+    case Qt::Key_Tab: return "\t";
+    case Qt::Key_Space: return " ";
+    default: return "";
+    }
+}
+
+// A press and its release, as the platform delivers them: the release goes
+// where the keyboard is after the press.
+BOOL TypeTo(QWidget *to, int key, Qt::KeyboardModifiers mods) {
+    if (!to) return FALSE;
+    if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) key = Qt::Key_Backtab;
+    QString text = mods & Qt::ShiftModifier ? QString() : TextOfKey(key);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &press);
+    QWidget *now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    if (now) {
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(now, &release);
+    }
+    return TRUE;
+}
+
+QWidget *KeyboardWidget() {
+    QWidget *to = QApplication::activePopupWidget();
+    if (to && to->focusWidget()) to = to->focusWidget();
+    return to ? to : QApplication::focusWidget();
 }
 
 // The real dialogs are QDialogs; pm's own windows never are.
@@ -194,24 +233,35 @@ public:
 
 void PmWhenDialogInFront(std::function<void()> script) { qApp->installEventFilter(new WhenActive(std::move(script))); }
 
-BOOL PmTypeKey(int vk) {
-    QWidget *to = QApplication::activePopupWidget();
-    if (to && to->focusWidget()) to = to->focusWidget();
-    if (!to) to = QApplication::focusWidget();
-    if (!to) return FALSE;
-    int key = QtKeyOf(vk);
-    QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : "";
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &press);
-    // The press may have closed the receiver's window; the release then goes
-    // where the keyboard is now, as it would from the platform.
-    QWidget *now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
-    if (now) {
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(now, &release);
-    }
-    return TRUE;
+BOOL PmTypeKey(int vk) { return TypeTo(KeyboardWidget(), QtKeyOf(vk), Qt::NoModifier); }
+
+BOOL PmTypeShiftKey(int vk) { return TypeTo(KeyboardWidget(), QtKeyOf(vk), Qt::ShiftModifier); }
+
+HWND PmKeyboardFocus() {
+    for (QWidget *x = QApplication::focusWidget(); x; x = x->parentWidget())
+        for (HWND h : pm::AllWindows())
+            if (view::HostWidget(h) == x && Get(h)->kind != Kind::Frame) return h;
+    return 0;
 }
+
+namespace {
+class WhenMenuShown : public QObject {
+public:
+    explicit WhenMenuShown(std::function<void()> s) : script(std::move(s)) {}
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Show && qobject_cast<QMenu *>(o) && script) {
+            auto run = std::move(script);
+            script = nullptr;
+            QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+    std::function<void()> script;
+};
+}  // namespace
+
+void PmWhenMenuOpens(std::function<void()> script) { qApp->installEventFilter(new WhenMenuShown(std::move(script))); }
 
 void PmCancelDialogInFront() {
     if (QDialog *d = DialogInFront()) d->reject();
@@ -272,6 +322,79 @@ void PmPumpMessages() {
         WinPeekMsg(0, &q, 0, 0, 0, PM_REMOVE);
         WinDispatchMsg(0, &q);
     }
+}
+
+namespace {
+QTextBrowser *HelpText() {
+    QWidget *w = view::HelpWidget();
+    return w ? w->findChild<QTextBrowser *>("helpText") : nullptr;
+}
+QPushButton *HelpButton(const char *label) {
+    QWidget *w = view::HelpWidget();
+    if (!w || !label) return nullptr;
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text().remove('&') == QString::fromUtf8(label)) return b;
+    return nullptr;
+}
+// Each link of the shown page: its text and where its first letter lies.
+std::vector<std::pair<std::string, int>> HelpAnchors(QTextBrowser *tb) {
+    std::vector<std::pair<std::string, int>> v;
+    for (QTextBlock b = tb->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor()) v.push_back({it.fragment().text().toStdString(), it.fragment().position()});
+    return v;
+}
+}  // namespace
+
+std::string PmHelpWindowText() {
+    QTextBrowser *tb = HelpText();
+    return tb ? tb->toPlainText().toStdString() : "";
+}
+
+std::vector<std::string> PmHelpWindowLinks() {
+    std::vector<std::string> v;
+    if (QTextBrowser *tb = HelpText())
+        for (auto &a : HelpAnchors(tb)) v.push_back(a.first);
+    return v;
+}
+
+BOOL PmHelpWindowClickLink(const char *text) {
+    QTextBrowser *tb = HelpText();
+    if (!tb || !text) return FALSE;
+    for (auto &a : HelpAnchors(tb)) {
+        if (a.first != text) continue;
+        QTextCursor c(tb->document());
+        c.setPosition(a.second + 1);
+        tb->ensureCursorVisible();
+        QRect r = tb->cursorRect(c);
+        QPointF at(r.left() - 1, r.center().y());
+        QWidget *vp = tb->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &release);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL PmHelpWindowPressButton(const char *label) {
+    QPushButton *b = HelpButton(label);
+    if (!b || !b->isEnabled()) return FALSE;
+    b->click();
+    return TRUE;
+}
+
+BOOL PmHelpWindowButtonEnabled(const char *label) {
+    QPushButton *b = HelpButton(label);
+    return b && b->isEnabled() ? TRUE : FALSE;
+}
+
+BOOL PmHelpWindowTypeKey(int vk) {
+    QWidget *w = view::HelpWidget();
+    if (!w) return FALSE;
+    QWidget *to = w->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : w->findChild<QTextBrowser *>("helpText");
+    return TypeTo(to, QtKeyOf(vk), Qt::NoModifier);
 }
 
 BOOL PmQueryHelpWindowPos(PSWP pswp) {
