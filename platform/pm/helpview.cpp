@@ -19,6 +19,15 @@ namespace pm::view {
 
 namespace {
 
+// The window the help window helps, which has the keyboard back when the
+// help window closes.
+HWND gHelped = 0;
+
+void GiveBackKeyboard() {
+    QWidget *w = HostWidget(gHelped);
+    if (w && w->isVisible()) w->activateWindow();
+}
+
 class HelpWindow : public QWidget {
 public:
     HelpWindow() {
@@ -47,18 +56,28 @@ public:
         });
         QObject::connect(back, &QPushButton::clicked, [] { HelpUserBack(); });
         QObject::connect(contents, &QPushButton::clicked, [] { HelpUserContents(); });
-        QObject::connect(close, &QPushButton::clicked, [this] { hide(); });
+        QObject::connect(close, &QPushButton::clicked, [this] { Close(); });
     }
     QTextBrowser *text;
     QPushButton *back, *contents;
 
+    void Close() {
+        bool wasShown = isVisible();
+        hide();
+        if (wasShown) GiveBackKeyboard();
+    }
+
 protected:
     void keyPressEvent(QKeyEvent *e) override {
         if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-            hide();
+            Close();
             return;
         }
         QWidget::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent *e) override {
+        QWidget::closeEvent(e);
+        GiveBackKeyboard();
     }
 };
 
@@ -130,6 +149,7 @@ void ShowHelpPanel(const HelpPage &page, HWND helped) {
         gHelp->resize(r.size() - frame);
         gHelp->move(r.topLeft());
     }
+    gHelped = helped;
     gHelp->setWindowTitle(QString::fromStdString(page.windowTitle));
     gHelp->text->setHtml(Html(page));
     gHelp->text->verticalScrollBar()->setValue(0);
@@ -142,7 +162,7 @@ void ShowHelpPanel(const HelpPage &page, HWND helped) {
 }
 
 void HideHelpPanel() {
-    if (gHelp) gHelp->hide();
+    if (gHelp) gHelp->Close();
 }
 
 bool HelpWindowRect(LONG *x, LONG *y, LONG *cx, LONG *cy) {

@@ -92,7 +92,8 @@ BOOL PmTypeKey(int vk);
 // The same with Shift held (VK_TAB gives Shift+Tab, VK_ESC Shift+Esc).
 BOOL PmTypeShiftKey(int vk);
 // The window whose widget has the keyboard focus, 0 for none (a message box,
-// the help window or nothing).
+// the help window, a part of a control such as a spin button's arrow, or
+// nothing).
 HWND PmKeyboardFocus();
 // Runs the script once, inside the loop of the next menu that pops up (a
 // system menu opens in a loop of its own), once it is shown.
@@ -101,7 +102,8 @@ void PmWhenMenuOpens(std::function<void()> script);
 // nothing when none is open.
 void PmCancelDialogInFront();
 // Opens the submenu idSubmenu of the frame's menu bar and highlights its item
-// idItem, as the pointer does; PmMenuIsOpen tells whether a menu is still up.
+// idItem, as the pointer does, opening the submenus on the way to an item
+// deeper down; PmMenuIsOpen tells whether a menu is still up.
 BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem);
 BOOL PmMenuIsOpen();
 

@@ -238,9 +238,14 @@ BOOL PmTypeKey(int vk) { return TypeTo(KeyboardWidget(), QtKeyOf(vk), Qt::NoModi
 BOOL PmTypeShiftKey(int vk) { return TypeTo(KeyboardWidget(), QtKeyOf(vk), Qt::ShiftModifier); }
 
 HWND PmKeyboardFocus() {
-    for (QWidget *x = QApplication::focusWidget(); x; x = x->parentWidget())
-        for (HWND h : pm::AllWindows())
-            if (view::HostWidget(h) == x && Get(h)->kind != Kind::Frame) return h;
+    QWidget *f = QApplication::focusWidget();
+    for (QWidget *x = f; x; x = x->parentWidget())
+        for (HWND h : pm::AllWindows()) {
+            if (view::HostWidget(h) != x || Get(h)->kind == Kind::Frame) continue;
+            // The control itself, not a part of it (a spin button's arrow).
+            QWidget *in = view::InnerWidget(h);
+            return f == x || f == in || (in && in->focusProxy() == f) ? h : 0;
+        }
     return 0;
 }
 
@@ -267,19 +272,41 @@ void PmCancelDialogInFront() {
     if (QDialog *d = DialogInFront()) d->reject();
 }
 
+namespace {
+// The actions from a menu down to the item with that id, depth first.
+bool PathTo(QMenu *m, int id, std::vector<QAction *> *path) {
+    for (QAction *a : m->actions()) {
+        if (a->isSeparator()) continue;
+        path->push_back(a);
+        if (a->data().toInt() == id || (a->menu() && PathTo(a->menu(), id, path))) return true;
+        path->pop_back();
+    }
+    return false;
+}
+}  // namespace
+
 BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem) {
     auto *bar = qobject_cast<QMenuBar *>(view::InnerWidget(WinWindowFromID(hwndFrame, FID_MENU)));
     if (!bar) return FALSE;
     for (QAction *a : bar->actions()) {
         QMenu *m = a->menu();
         if (!m || a->data().toInt() != idSubmenu) continue;
+        std::vector<QAction *> path;
+        if (!PathTo(m, idItem, &path)) return FALSE;
         bar->setActiveAction(a);
         QApplication::processEvents();
-        for (QAction *item : m->actions())
-            if (item->data().toInt() == idItem) {
-                m->setActiveAction(item);
-                return m->isVisible() ? TRUE : FALSE;
-            }
+        // Down the submenus on the way as the Right key opens them.
+        QMenu *cur = m;
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (!cur->isVisible()) return FALSE;
+            cur->setActiveAction(path[i]);
+            if (i + 1 == path.size()) break;
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(cur, &right);
+            QApplication::processEvents();
+            cur = path[i]->menu();
+        }
+        return cur->isVisible() && cur->activeAction() == path.back() ? TRUE : FALSE;
     }
     return FALSE;
 }
