@@ -61,14 +61,16 @@ void KeyOrder(HWND dlg, std::vector<HWND> *out, int depth = 0) {
     for (HWND e : embeds) KeyOrder(e, out, depth + 1);
 }
 
-// A control the keyboard can go to: shown, enabled, its dialog too, and
-// inside its dialog (a control placed outside it is never seen).
+// A control the keyboard can go to: shown and enabled in a dialog that is
+// enabled (shown or about to be), and inside it (a control placed outside
+// it is never seen).
 bool Reachable(HWND h) {
     Window *w = Get(h);
-    if (!w || !IsControl(w) || !WinIsWindowVisible(h)) return false;
+    if (!w || !IsControl(w)) return false;
     for (Window *x = w; x && x->kind != Kind::Desktop; x = Get(x->parent)) {
         if (x->style & WS_DISABLED) return false;
         if (x->isDialog) break;
+        if (!(x->style & WS_VISIBLE)) return false;
     }
     Window *p = Get(w->parent);
     return p && Rect{0, 0, p->cx, p->cy}.Meets(Rect{w->x, w->y, w->cx, w->cy});

@@ -54,25 +54,9 @@ protected:
         MainDlgTest::TearDown();
     }
 
-    // Runs open, which enters the modal loop of a dialog; check runs in it
-    // once the dialog is in front and waits for its user, then Esc ends it.
     void InDialog(ULONG idDlg, const std::function<void()> &open, const std::function<void(HWND)> &check)
     {
-        bool fRan = false;
-        PmWhenWaiting([&] {
-            HWND hwndDlg = WinQueryActiveWindow(HWND_DESKTOP);
-            if (WinQueryWindowUShort(hwndDlg, QWS_ID) != idDlg)
-                return false;
-            PmPumpMessages();  // the desktop's activation of the dialog
-            check(hwndDlg);
-            fRan = true;
-            WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-            return true;
-        });
-        open();
-        PmPumpMessages();
-        PmWhenWaiting(nullptr);
-        EXPECT_TRUE(fRan) << "dialog " << idDlg << " never waited for its user";
+        RunInDialog(idDlg, open, check);
     }
     void ChooseMenuItem(USHORT id)
     {

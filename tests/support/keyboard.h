@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -127,4 +128,26 @@ inline void ExpectPmTabRounds(const std::vector<KeyDialog> &dlgs)
     std::vector<HWND> want(forward.rbegin() + 1, forward.rend());
     want.push_back(hwndStart);
     EXPECT_EQ(back, want);
+}
+
+// Runs open, which enters the modal loop of dialog idDlg; check runs in it
+// once the dialog is in front, has the keyboard and waits for its user, and
+// the dialog is then cancelled.
+inline void RunInDialog(ULONG idDlg, const std::function<void()> &open, const std::function<void(HWND)> &check)
+{
+    bool fRan = false;
+    PmWhenWaiting([&] {
+        HWND hwndDlg = WinQueryActiveWindow(HWND_DESKTOP);
+        if (WinQueryWindowUShort(hwndDlg, QWS_ID) != idDlg)
+            return false;
+        PmPumpMessages();  // the desktop's activation of the dialog
+        check(hwndDlg);
+        fRan = true;
+        WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return true;
+    });
+    open();
+    PmPumpMessages();
+    PmWhenWaiting(nullptr);
+    EXPECT_TRUE(fRan) << "dialog " << idDlg << " never waited for its user";
 }
