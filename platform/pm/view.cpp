@@ -427,8 +427,11 @@ PmWidget *KeyTarget(QObject *o) {
 
 void KeyFocus(HWND h) {
     WinSetFocus(HWND_DESKTOP, h);
-    // An entry field reached by the keyboard has its text selected.
+    // An entry field reached by the keyboard has its text selected, and the
+    // focus shows, as it does after Tab.
     if (PmWidget *pw = WidgetOf(h)) {
+        pw->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        (pw->inner ? pw->inner : pw)->update();
         QLineEdit *e = qobject_cast<QLineEdit *>(pw->inner);
         if (!e && pw->inner) e = pw->inner->findChild<QLineEdit *>("field");
         if (e) e->selectAll();
@@ -527,6 +530,24 @@ public:
     }
 };
 
+// A push button that shows the keyboard's focus as PM's do, with a dotted
+// rectangle inside its edge: the style's own frame is lost on the coloured
+// buttons.
+class PmPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *e) override {
+        QPushButton::paintEvent(e);
+        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+        QPainter p(this);
+        QPen pen(palette().color(QPalette::ButtonText), 1, Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(4, 4, -5, -5));
+    }
+};
+
 QWidget *MakeInner(Window *w, PmWidget *host) {
     HWND h = w->hwnd;
     switch (w->kind) {
@@ -535,7 +556,7 @@ QWidget *MakeInner(Window *w, PmWidget *host) {
         QAbstractButton *b;
         if (prim == BS_CHECKBOX || prim == BS_AUTOCHECKBOX || prim == BS_3STATE || prim == BS_AUTO3STATE) b = new QCheckBox(host);
         else if (prim == BS_RADIOBUTTON || prim == BS_AUTORADIOBUTTON) { auto *r = new QRadioButton(host); r->setAutoExclusive(false); b = r; }
-        else b = new QPushButton(host);
+        else b = new PmPushButton(host);
         QObject::connect(b, &QAbstractButton::clicked, [h] { UserClick(h); });
         return b;
     }
