@@ -209,6 +209,21 @@ TEST_F(KeyboardTest, ShiftEscOpensTheSystemMenuAndReachesAbout)
     EXPECT_EQ(cJobThreads, 0u);  // the Esc never reached the main dialog's buttons
 }
 
+// F1 on the system menu's highlighted About... shows the About panel.
+TEST_F(KeyboardTest, F1OnTheSystemMenusAboutShowsItsPanel)
+{
+    WinSetFocus(HWND_DESKTOP, Ctl(IDC_COLLATE));
+    PmWhenMenuOpens([&] {
+        PmTypeKey(VK_UP);
+        PmTypeKey(VK_F1);
+    });
+    EXPECT_TRUE(PmTypeShiftKey(VK_ESC));
+    PmPumpMessages();
+    EXPECT_FALSE(PmMenuIsOpen());
+    EXPECT_EQ(PmLastHelpPanel(), 20829);
+    WinSendMsg(hwndHelpInst, HM_DISMISS_WINDOW, MPVOID, MPVOID);
+}
+
 // F1 on a highlighted item of the main dialog's menus shows the item's own
 // panel, as its help subtable maps it, and closes the menu.
 TEST_F(KeyboardTest, F1OnAHighlightedMenuItemShowsItsPanel)
