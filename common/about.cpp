@@ -1,6 +1,8 @@
 // The About box, the same in both programs.
 #include "common/common.h"
 
+#include <cstdio>
+
 #include "gpi/gpi.h"
 #include "pm/pm.h"
 
@@ -44,10 +46,16 @@ static void PaintAbout(HWND hwnd)
 MRESULT EXPENTRY AboutDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case WM_INITDLG:
+    case WM_INITDLG: {
         CenterDialog(hwnd);
         WinSetDlgItemText(hwnd, DID_ABOUTTEXT, (PCSZ)mp2);
+        // The box has no title bar; its text names it in the desktop's
+        // window list.
+        char szTitle[128];
+        snprintf(szTitle, sizeof(szTitle), "About %s", mp2 ? (PCSZ)mp2 : "");
+        WinSetWindowText(hwnd, szTitle);
         return 0;
+    }
     case WM_PAINT:
         PaintAbout(hwnd);
         return 0;

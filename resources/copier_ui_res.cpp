@@ -21,7 +21,8 @@ const PMRES_DLGITEM aPanelItems[] = {
     {WC_STATIC, "Reduce/Enlarge", NOID, 1, 0, 90, 102, GB, NOPP, NOCTL},
     // Lies outside the panel: it holds the check when no preset applies.
     {WC_BUTTON, "Custom", NOID, 0, 400, 80, 10, ARB | WS_GROUP, NOPP, NOCTL},
-    {WC_BUTTON, "No change", 184, 4, 84, 60, 10, ARB, NOPP, NOCTL},
+    // The presets' stop for the keyboard: Tab lands on the checked preset.
+    {WC_BUTTON, "No change", 184, 4, 84, 60, 10, ARB | WS_TABSTOP, NOPP, NOCTL},
     {WC_BUTTON, "    ", 180, 4, 74, 38, 10, ARB, NOPP, NOCTL},
     {WC_BUTTON, "    ", 181, 51, 74, 38, 10, ARB, NOPP, NOCTL},
     {WC_BUTTON, "    ", 182, 4, 64, 38, 10, ARB, NOPP, NOCTL},

@@ -119,6 +119,10 @@ const PMRES_HELPITEM aHelpTable1000[] = {
     {111, 2501, 20915}, {112, 2501, 20915}, {116, 2501, 20915}, {109, 2511, 20902}, {97, 2505, 20952},
     {91, 2502, 20939},  {92, 2503, 20940},  {93, 2504, 20945},  {95, 2512, 20850},  {256, 2700, 20819},
     {2, 2506, 21000},   {105, 2506, 21000}, {4, 2508, 28000},
+    // The viewer's dialogs: Rotate and Shear, Resize, the value dialog, Color
+    // Resolution and File Information.
+    {DLG_ROTATE, 2513, 21100}, {DLG_RESIZE, 2514, 21110}, {DLG_VALUE, 2515, 21120}, {DLG_COLORRES, 2516, 21130},
+    {DLG_FILEINFO, 2517, 21012},
 };
 const PMRES_HELPTABLE aHelpTables[] = {{HELPTABLE_MAIN, aHelpTable1000, PMRES_COUNT(aHelpTable1000)}};
 
@@ -136,10 +140,20 @@ const PMRES_HELPSUBITEM aSub2501[] = {
     {152, 20922}, {139, 20923}, {156, 20924}, {159, 20925},
 };
 const PMRES_HELPSUBITEM aSub2508[] = {{10, 28001}, {11, 28002}, {150, 28003}};
+const PMRES_HELPSUBITEM aSub2513[] = {{210, 21101}, {211, 21102}};
+const PMRES_HELPSUBITEM aSub2514[] = {{5811, 21111}, {522, 21112}, {523, 21112}};
+const PMRES_HELPSUBITEM aSub2515[] = {{215, 21121}};
+const PMRES_HELPSUBITEM aSub2516[] = {
+    {501, 21131}, {502, 21131}, {503, 21131}, {504, 21131}, {505, 21131}, {506, 21131},
+    {512, 21132}, {513, 21132}, {514, 21132}, {515, 21132}, {516, 21132}, {517, 21132}, {518, 21132},
+    {507, 21133}, {508, 21133}, {511, 21133}, {509, 21134}, {510, 21134},
+};
 const PMRES_HELPSUBTABLE aSubTables[] = {
     {2500, aSub2500, PMRES_COUNT(aSub2500)}, {2501, aSub2501, PMRES_COUNT(aSub2501)},
     {2502, nullptr, 0}, {2503, nullptr, 0}, {2504, nullptr, 0}, {2505, nullptr, 0}, {2506, aViewerHelpItems, cViewerHelpItems},
     {2508, aSub2508, PMRES_COUNT(aSub2508)}, {2511, nullptr, 0}, {2512, nullptr, 0}, {2700, nullptr, 0},
+    {2513, aSub2513, PMRES_COUNT(aSub2513)}, {2514, aSub2514, PMRES_COUNT(aSub2514)},
+    {2515, aSub2515, PMRES_COUNT(aSub2515)}, {2516, aSub2516, PMRES_COUNT(aSub2516)}, {2517, nullptr, 0},
 };
 
 const PMRES_POINTER aPointers[] = {{PTR_PROGRAM, nullptr, 0, QmProgramIcon(), 32, 32}};

@@ -108,8 +108,9 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
         Get(dlg)->proc = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
     }
     view::SyncTree(dlg);
+    // The first stop, a radio group at the button its set-up checked.
     if (!LONGFROMMR(WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(focus), pCreateParams)) && focus && Get(focus))
-        WinSetFocus(HWND_DESKTOP, focus);
+        WinSetFocus(HWND_DESKTOP, TabLanding(focus));
     if (!Get(dlg)) return 0;
     if (t->fVisible && !Get(dlg)->dismissed) WinShowWindow(dlg, TRUE);
     return dlg;

@@ -152,6 +152,16 @@ const PMRES_HELPTABLE *FindHelpTable(ULONG id);
 const PMRES_HELPSUBTABLE *FindHelpSubTable(ULONG id);
 HWND BuildMenu(HWND hwndParent, HWND hwndOwner, const PMRES_MENUITEM *items, ULONG count, USHORT id);
 
+// ---- the dialog keyboard (dlgkeys.cpp) ----
+HWND DialogOf(HWND hwnd);  // the nearest dialog the window is in, 0 for none
+// Where the keyboard lands on a Tab stop: on a radio button, the checked
+// button of its group when it can be reached.
+HWND TabLanding(HWND hwnd);
+// The window Tab (Shift+Tab) goes to from a dialog's window, and the one an
+// arrow key on a button goes to within its group; 0: the focus stays.
+HWND DialogTabTarget(HWND from, bool forward);
+HWND DialogArrowTarget(HWND from, bool forward);
+
 // ---- help ----
 bool HelpForWindow(HWND hwnd, USHORT idControl);  // F1 / WM_HELP; true when shown
 bool HelpForMessage(HWND hwnd, MPARAM mp1, MPARAM mp2);  // WM_HELP as sent: a help button's is for the focus

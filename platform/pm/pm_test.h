@@ -89,11 +89,21 @@ void PmWhenDialogInFront(std::function<void()> script);
 // open menu, else to the widget that has the keyboard focus.  FALSE when
 // nothing has the keyboard.
 BOOL PmTypeKey(int vk);
+// The same with Shift held (VK_TAB gives Shift+Tab, VK_ESC Shift+Esc).
+BOOL PmTypeShiftKey(int vk);
+// The window whose widget has the keyboard focus, 0 for none (a message box,
+// the help window, a part of a control such as a spin button's arrow, or
+// nothing).
+HWND PmKeyboardFocus();
+// Runs the script once, inside the loop of the next menu that pops up (a
+// system menu opens in a loop of its own), once it is shown.
+void PmWhenMenuOpens(std::function<void()> script);
 // Closes the real message box or file dialog in front, as its Cancel would;
 // nothing when none is open.
 void PmCancelDialogInFront();
 // Opens the submenu idSubmenu of the frame's menu bar and highlights its item
-// idItem, as the pointer does; PmMenuIsOpen tells whether a menu is still up.
+// idItem, as the pointer does, opening the submenus on the way to an item
+// deeper down; PmMenuIsOpen tells whether a menu is still up.
 BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem);
 BOOL PmMenuIsOpen();
 
@@ -141,6 +151,19 @@ USHORT PmLastHelpPanel();
 // Where the help window lies on the desktop (its frame included); FALSE
 // while it is not shown.
 BOOL PmQueryHelpWindowPos(PSWP pswp);
+// What the help window shows: its panel's text, and its links in order.
+std::string PmHelpWindowText();
+std::vector<std::string> PmHelpWindowLinks();
+// Clicks the link with that text where the window shows it; FALSE when the
+// window shows no such link.
+BOOL PmHelpWindowClickLink(const char *text);
+// Clicks the help window's button ("Back", "Contents", "Close"); FALSE when
+// there is none or it is disabled.
+BOOL PmHelpWindowPressButton(const char *label);
+BOOL PmHelpWindowButtonEnabled(const char *label);
+// A key typed while the help window is the active window (VK_ESC, VK_TAB,
+// VK_ENTER); FALSE while it is not shown.
+BOOL PmHelpWindowTypeKey(int vk);
 
 // ---- what the widgets show ----
 // The check state that a button's Qt widget shows (0, 1, 2), -1 without one.

@@ -25,6 +25,9 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -168,8 +171,44 @@ int QtKeyOf(int vk) {
     case VK_F1: return Qt::Key_F1;
     case VK_DOWN: return Qt::Key_Down;
     case VK_UP: return Qt::Key_Up;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_SPACE: return Qt::Key_Space;
     default: return 0;
     }
+}
+
+QString TextOfKey(int key) {
+    switch (key) {
+    case Qt::Key_Return: return "\r";
+    case Qt::Key_Escape: return "\x1b";
+    case Qt::Key_Tab: return "\t";
+    case Qt::Key_Space: return " ";
+    default: return "";
+    }
+}
+
+// A press and its release, as the platform delivers them: the release goes
+// where the keyboard is after the press.
+BOOL TypeTo(QWidget *to, int key, Qt::KeyboardModifiers mods) {
+    if (!to) return FALSE;
+    if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) key = Qt::Key_Backtab;
+    QString text = mods & Qt::ShiftModifier ? QString() : TextOfKey(key);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &press);
+    QWidget *now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    if (now) {
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(now, &release);
+    }
+    return TRUE;
+}
+
+QWidget *KeyboardWidget() {
+    QWidget *to = QApplication::activePopupWidget();
+    if (to && to->focusWidget()) to = to->focusWidget();
+    return to ? to : QApplication::focusWidget();
 }
 
 // The real dialogs are QDialogs; pm's own windows never are.
@@ -196,28 +235,57 @@ public:
 
 void PmWhenDialogInFront(std::function<void()> script) { qApp->installEventFilter(new WhenActive(std::move(script))); }
 
-BOOL PmTypeKey(int vk) {
-    QWidget *to = QApplication::activePopupWidget();
-    if (to && to->focusWidget()) to = to->focusWidget();
-    if (!to) to = QApplication::focusWidget();
-    if (!to) return FALSE;
-    int key = QtKeyOf(vk);
-    QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : "";
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &press);
-    // The press may have closed the receiver's window; the release then goes
-    // where the keyboard is now, as it would from the platform.
-    QWidget *now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
-    if (now) {
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(now, &release);
-    }
-    return TRUE;
+BOOL PmTypeKey(int vk) { return TypeTo(KeyboardWidget(), QtKeyOf(vk), Qt::NoModifier); }
+
+BOOL PmTypeShiftKey(int vk) { return TypeTo(KeyboardWidget(), QtKeyOf(vk), Qt::ShiftModifier); }
+
+HWND PmKeyboardFocus() {
+    QWidget *f = QApplication::focusWidget();
+    for (QWidget *x = f; x; x = x->parentWidget())
+        for (HWND h : pm::AllWindows()) {
+            if (view::HostWidget(h) != x || Get(h)->kind == Kind::Frame) continue;
+            // The control itself, not a part of it (a spin button's arrow).
+            QWidget *in = view::InnerWidget(h);
+            return f == x || f == in || (in && in->focusProxy() == f) ? h : 0;
+        }
+    return 0;
 }
+
+namespace {
+class WhenMenuShown : public QObject {
+public:
+    explicit WhenMenuShown(std::function<void()> s) : script(std::move(s)) {}
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Show && qobject_cast<QMenu *>(o) && script) {
+            auto run = std::move(script);
+            script = nullptr;
+            QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+    std::function<void()> script;
+};
+}  // namespace
+
+void PmWhenMenuOpens(std::function<void()> script) { qApp->installEventFilter(new WhenMenuShown(std::move(script))); }
 
 void PmCancelDialogInFront() {
     if (QDialog *d = DialogInFront()) d->reject();
 }
+
+namespace {
+// The actions from a menu down to the item with that id, depth first.
+bool PathTo(QMenu *m, int id, std::vector<QAction *> *path) {
+    for (QAction *a : m->actions()) {
+        if (a->isSeparator()) continue;
+        path->push_back(a);
+        if (a->data().toInt() == id || (a->menu() && PathTo(a->menu(), id, path))) return true;
+        path->pop_back();
+    }
+    return false;
+}
+}  // namespace
 
 BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem) {
     auto *bar = qobject_cast<QMenuBar *>(view::InnerWidget(WinWindowFromID(hwndFrame, FID_MENU)));
@@ -225,13 +293,22 @@ BOOL PmOpenMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem) {
     for (QAction *a : bar->actions()) {
         QMenu *m = a->menu();
         if (!m || a->data().toInt() != idSubmenu) continue;
+        std::vector<QAction *> path;
+        if (!PathTo(m, idItem, &path)) return FALSE;
         bar->setActiveAction(a);
         QApplication::processEvents();
-        for (QAction *item : m->actions())
-            if (item->data().toInt() == idItem) {
-                m->setActiveAction(item);
-                return m->isVisible() ? TRUE : FALSE;
-            }
+        // Down the submenus on the way as the Right key opens them.
+        QMenu *cur = m;
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (!cur->isVisible()) return FALSE;
+            cur->setActiveAction(path[i]);
+            if (i + 1 == path.size()) break;
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(cur, &right);
+            QApplication::processEvents();
+            cur = path[i]->menu();
+        }
+        return cur->isVisible() && cur->activeAction() == path.back() ? TRUE : FALSE;
     }
     return FALSE;
 }
@@ -274,6 +351,79 @@ void PmPumpMessages() {
         WinPeekMsg(0, &q, 0, 0, 0, PM_REMOVE);
         WinDispatchMsg(0, &q);
     }
+}
+
+namespace {
+QTextBrowser *HelpText() {
+    QWidget *w = view::HelpWidget();
+    return w ? w->findChild<QTextBrowser *>("helpText") : nullptr;
+}
+QPushButton *HelpButton(const char *label) {
+    QWidget *w = view::HelpWidget();
+    if (!w || !label) return nullptr;
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text().remove('&') == QString::fromUtf8(label)) return b;
+    return nullptr;
+}
+// Each link of the shown page: its text and where its first letter lies.
+std::vector<std::pair<std::string, int>> HelpAnchors(QTextBrowser *tb) {
+    std::vector<std::pair<std::string, int>> v;
+    for (QTextBlock b = tb->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor()) v.push_back({it.fragment().text().toStdString(), it.fragment().position()});
+    return v;
+}
+}  // namespace
+
+std::string PmHelpWindowText() {
+    QTextBrowser *tb = HelpText();
+    return tb ? tb->toPlainText().toStdString() : "";
+}
+
+std::vector<std::string> PmHelpWindowLinks() {
+    std::vector<std::string> v;
+    if (QTextBrowser *tb = HelpText())
+        for (auto &a : HelpAnchors(tb)) v.push_back(a.first);
+    return v;
+}
+
+BOOL PmHelpWindowClickLink(const char *text) {
+    QTextBrowser *tb = HelpText();
+    if (!tb || !text) return FALSE;
+    for (auto &a : HelpAnchors(tb)) {
+        if (a.first != text) continue;
+        QTextCursor c(tb->document());
+        c.setPosition(a.second + 1);
+        tb->ensureCursorVisible();
+        QRect r = tb->cursorRect(c);
+        QPointF at(r.left() - 1, r.center().y());
+        QWidget *vp = tb->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &release);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL PmHelpWindowPressButton(const char *label) {
+    QPushButton *b = HelpButton(label);
+    if (!b || !b->isEnabled()) return FALSE;
+    b->click();
+    return TRUE;
+}
+
+BOOL PmHelpWindowButtonEnabled(const char *label) {
+    QPushButton *b = HelpButton(label);
+    return b && b->isEnabled() ? TRUE : FALSE;
+}
+
+BOOL PmHelpWindowTypeKey(int vk) {
+    QWidget *w = view::HelpWidget();
+    if (!w) return FALSE;
+    QWidget *to = w->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : w->findChild<QTextBrowser *>("helpText");
+    return TypeTo(to, QtKeyOf(vk), Qt::NoModifier);
 }
 
 BOOL PmQueryHelpWindowPos(PSWP pswp) {

@@ -75,6 +75,7 @@ QFont FontFor(const std::string &pp) {
 
 class PmWidget;
 PmWidget *WidgetOf(HWND h);
+HWND TopMenuOf(HWND menu);
 
 class PmWidget : public QWidget {
 public:
@@ -152,6 +153,29 @@ bool PmWidget::event(QEvent *e) {
 
 LONG PmPointY(PmWidget *pw, LONG qy) { return pw->height() - 1 - qy; }
 
+// The frame's system menu as a popup at the point; opened from the keyboard,
+// its first item is highlighted, as PM's is.  The menu's items carry their
+// ids, so that F1 on one asks for its help.
+void PopUpSystemMenu(PmWidget *sysw, QPoint at, bool fromKeyboard) {
+    Window *w = Get(sysw->hwnd);
+    Window *sw = w && !w->menu.empty() ? Get(w->menu[0].hwndSubMenu) : nullptr;
+    if (!sw) return;
+    QMenu m(sysw);
+    QAction *first = nullptr;
+    for (auto &it : sw->menu) {
+        if (it.afStyle & MIS_SEPARATOR) { m.addSeparator(); continue; }
+        QAction *a = m.addAction(Mnemonic(it.text, true));
+        a->setEnabled(!(it.afAttribute & MIA_DISABLED));
+        a->setData((int)it.id);
+        if (!first && a->isEnabled()) first = a;
+        USHORT id = it.id;
+        HWND mh = sysw->hwnd;
+        QObject::connect(a, &QAction::triggered, [mh, id] { UserMenu(mh, id); });
+    }
+    if (fromKeyboard && first) QMetaObject::invokeMethod(&m, [&m, first] { m.setActiveAction(first); }, Qt::QueuedConnection);
+    m.exec(at);
+}
+
 // Sibling statics do not clip each other: the one that paints last is seen
 // where they overlap (the progress bar and the info line over it).
 void PaintOverSiblingStatics(PmWidget *pw) {
@@ -180,19 +204,7 @@ void PmWidget::mousePressEvent(QMouseEvent *e) {
         return;
     }
     if (w->kind == Kind::Menu && w->sysMenu) {
-        HWND sub = w->menu.empty() ? 0 : w->menu[0].hwndSubMenu;
-        Window *sw = Get(sub);
-        if (!sw) return;
-        QMenu m;
-        for (auto &it : sw->menu) {
-            if (it.afStyle & MIS_SEPARATOR) { m.addSeparator(); continue; }
-            QAction *a = m.addAction(Mnemonic(it.text, true));
-            a->setEnabled(!(it.afAttribute & MIA_DISABLED));
-            USHORT id = it.id;
-            HWND mh = hwnd;
-            QObject::connect(a, &QAction::triggered, [mh, id] { UserMenu(mh, id); });
-        }
-        m.exec(e->globalPosition().toPoint());
+        PopUpSystemMenu(this, e->globalPosition().toPoint(), false);
         return;
     }
     if (w->kind == Kind::User)
@@ -413,12 +425,66 @@ PmWidget *KeyTarget(QObject *o) {
     return nullptr;
 }
 
-// Routes F1, Enter and Escape the way PM's frames and dialogs do.
+void KeyFocus(HWND h) {
+    WinSetFocus(HWND_DESKTOP, h);
+    // An entry field reached by the keyboard has its text selected, and the
+    // focus shows, as it does after Tab.
+    if (PmWidget *pw = WidgetOf(h)) {
+        pw->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        (pw->inner ? pw->inner : pw)->update();
+        QLineEdit *e = qobject_cast<QLineEdit *>(pw->inner);
+        if (!e && pw->inner) e = pw->inner->findChild<QLineEdit *>("field");
+        if (e) e->selectAll();
+    }
+}
+
+// F1 on the highlighted item of an open menu (or of a menu bar in keyboard
+// mode): the menu's owner hears WM_HELP for that item, as PM's menus send it,
+// and the menu closes.
+bool MenuHelp(QObject *o) {
+    QWidget *m = qobject_cast<QMenu *>(o) ? static_cast<QWidget *>(o) : QApplication::activePopupWidget();
+    if (!qobject_cast<QMenu *>(m)) m = qobject_cast<QMenuBar *>(o);
+    // A submenu just opened has nothing highlighted yet: the help is for its
+    // item in the menu it opened from.
+    QAction *a = nullptr;
+    for (QWidget *x = m; x && !a; x = x->parentWidget()) {
+        if (auto *qm = qobject_cast<QMenu *>(x)) a = qm->activeAction();
+        else if (auto *bar = qobject_cast<QMenuBar *>(x)) a = bar->activeAction();
+        else break;
+    }
+    if (!a) return false;
+    PmWidget *pw = nullptr;
+    for (QWidget *x = m; x && !pw; x = x->parentWidget()) pw = dynamic_cast<PmWidget *>(x);
+    Window *mw = pw ? Get(pw->hwnd) : nullptr;
+    if (!mw || mw->kind != Kind::Menu) return false;
+    HWND owner = Get(TopMenuOf(pw->hwnd)) ? Get(TopMenuOf(pw->hwnd))->owner : 0;
+    USHORT id = (USHORT)a->data().toInt();
+    while (QWidget *p = QApplication::activePopupWidget()) p->close();
+    if (auto *bar = qobject_cast<QMenuBar *>(pw->inner)) bar->setActiveAction(nullptr);
+    if (owner && Get(owner)) WinPostMsg(owner, WM_HELP, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    return true;
+}
+
+// Shift+Esc opens the system menu of the frame the window is in (PM's
+// Alt+Space, which the window manager keeps for itself).
+bool OpenSystemMenu(HWND h) {
+    HWND top = TopLevelOf(h);
+    if (Window *t = Get(top); t && t->embedded) top = TopLevelOf(t->owner);
+    PmWidget *sysw = WidgetOf(WinWindowFromID(top, FID_SYSMENU));
+    if (!sysw || !sysw->isVisible()) return false;
+    PopUpSystemMenu(sysw, sysw->mapToGlobal(QPoint(0, sysw->height())), true);
+    return true;
+}
+
+// Routes F1, Shift+Esc, Enter, Escape, Tab and the arrow keys the way PM's
+// frames and dialogs do.
 class KeyFilter : public QObject {
 public:
     bool eventFilter(QObject *o, QEvent *e) override {
         if (e->type() != QEvent::KeyPress) return false;
         auto *k = static_cast<QKeyEvent *>(e);
+        const auto mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (k->key() == Qt::Key_F1 && MenuHelp(o)) return true;
         PmWidget *pw = KeyTarget(o);
         if (!pw || !Get(pw->hwnd)) return false;
         HWND h = pw->hwnd;
@@ -426,11 +492,10 @@ public:
             HelpForWindow(h, Get(h)->id);
             return true;
         }
+        if (k->key() == Qt::Key_Escape && mods == Qt::ShiftModifier && OpenSystemMenu(h)) return true;
         // A menu bar in keyboard mode runs its own items.
         if (Get(h)->kind == Kind::User || Get(h)->kind == Kind::Menu) return false;
-        HWND dlg = 0;
-        for (Window *x = Get(h); x; x = Get(x->parent))
-            if (x->isDialog) { dlg = x->hwnd; break; }
+        HWND dlg = DialogOf(h);
         if (!dlg) return false;
         if (k->key() == Qt::Key_Escape) {
             WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
@@ -441,7 +506,45 @@ public:
             for (HWND c : Get(dlg)->children)
                 if (Window *cw = Get(c); cw && cw->kind == Kind::Button && (cw->style & BS_DEFAULT)) { UserClick(c); return true; }
         }
+        if ((k->key() == Qt::Key_Tab && !mods) || k->key() == Qt::Key_Backtab) {
+            if (HWND to = DialogTabTarget(h, k->key() == Qt::Key_Tab)) KeyFocus(to);
+            return true;
+        }
+        const bool up = k->key() == Qt::Key_Up || k->key() == Qt::Key_Left;
+        const bool down = k->key() == Qt::Key_Down || k->key() == Qt::Key_Right;
+        if ((up || down) && !mods && Get(h)->kind == Kind::Button) {
+            // An automatic radio button reached so is also checked.
+            if (HWND to = DialogArrowTarget(h, down)) {
+                KeyFocus(to);
+                Window *t = Get(to);
+                if (t && (t->style & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON && !t->check) UserClick(to);
+            }
+            return true;
+        }
+        // The spin button's field spins with the up and down keys.
+        if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && !mods && Get(h)->kind == Kind::Spin) {
+            UserSpinArrow(h, k->key() == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
         return false;
+    }
+};
+
+// A push button that shows the keyboard's focus as PM's do, with a dotted
+// rectangle inside its edge: the style's own frame is lost on the coloured
+// buttons.
+class PmPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *e) override {
+        QPushButton::paintEvent(e);
+        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+        QPainter p(this);
+        QPen pen(palette().color(QPalette::ButtonText), 1, Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(4, 4, -5, -5));
     }
 };
 
@@ -453,7 +556,7 @@ QWidget *MakeInner(Window *w, PmWidget *host) {
         QAbstractButton *b;
         if (prim == BS_CHECKBOX || prim == BS_AUTOCHECKBOX || prim == BS_3STATE || prim == BS_AUTO3STATE) b = new QCheckBox(host);
         else if (prim == BS_RADIOBUTTON || prim == BS_AUTORADIOBUTTON) { auto *r = new QRadioButton(host); r->setAutoExclusive(false); b = r; }
-        else b = new QPushButton(host);
+        else b = new PmPushButton(host);
         // Clicking such a button (a help button) leaves the focus where it was.
         if (w->style & BS_NOPOINTERFOCUS) b->setFocusPolicy(Qt::TabFocus);
         QObject::connect(b, &QAbstractButton::clicked, [h] { UserClick(h); });
@@ -474,6 +577,10 @@ QWidget *MakeInner(Window *w, PmWidget *host) {
         auto *dn = new QToolButton(box);
         dn->setObjectName("down");
         dn->setArrowType(Qt::DownArrow);
+        // The arrows never take the focus: the spin button is one stop.
+        up->setFocusPolicy(Qt::NoFocus);
+        dn->setFocusPolicy(Qt::NoFocus);
+        box->setFocusProxy(e);
         QObject::connect(e, &QLineEdit::textEdited, [h](const QString &t) { UserSpinText(h, t.toStdString()); });
         QObject::connect(e, &QLineEdit::editingFinished, [h] { Notify(Get(h), SPBN_KILLFOCUS, MPFROMHWND(h)); });
         QObject::connect(up, &QToolButton::clicked, [h] { UserSpinArrow(h, 1); });

@@ -9,6 +9,9 @@
 #include <vector>
 
 class QFontMetrics;
+namespace pm {
+struct HelpPage;
+}
 class QPainter;
 class QRect;
 
@@ -34,7 +37,7 @@ void FitLine(const QFontMetrics &fm, QRect *r, int *align);
 bool Pixels(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy);  // as its top-level window shows it
 void SetCursorShape(LONG sptr);
 bool HelpWindowRect(LONG *x, LONG *y, LONG *cx, LONG *cy);  // desktop coordinates, frame included
-void ShowHelpPanel(const std::string &title, const std::string &panelTitle, const std::string &text, HWND helped);
+void ShowHelpPanel(const HelpPage &page, HWND helped);  // beside the helped window when it opens
 void HideHelpPanel();
 ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style);
 bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPaths);
@@ -57,5 +60,6 @@ class QKeyEvent;
 namespace pm::view {
 QWidget *InnerWidget(HWND hwnd);  // the control's Qt widget, nullptr for painted windows
 QWidget *HostWidget(HWND hwnd);
+QWidget *HelpWidget();  // the help window while it is shown (helpview.cpp)
 USHORT PcScanCode(const QKeyEvent *e);  // track.cpp
 }  // namespace pm::view

@@ -1,6 +1,7 @@
 // Compact mode: entering and leaving it, its job windows, its status strip,
 // its copies and its close.
 #include "dlg_fixture.h"
+#include "../support/keyboard.h"
 #include "worker_fixture.h"
 
 #include "copier/messages.h"
@@ -123,6 +124,14 @@ TEST_F(CompactStartTest, StartsWithOnlyTheCompactWindowAtItsPlace)
     EXPECT_EQ(Pos(hwndMini).y, 300);
     EXPECT_TRUE(FocusIn(hwndMini));
     EXPECT_TRUE(fMiniPlaced);
+}
+
+// Tab goes round the compact window's Copy, Fax and Copies by PM's rules.
+TEST_F(CompactStartTest, TabGoesRoundByPmRules)
+{
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwndMini, CMD_COPY));
+    PmPumpMessages();
+    ExpectPmTabRounds({{hwndMini, &ProgramDialog(DLG_MINI)}});
 }
 
 TEST_F(CompactTest, MinimiseSwapsInTheCompactWindowAndMaximiseSwapsBack)

@@ -1,6 +1,8 @@
 // The next-page dialog: its texts, and the job each of its buttons makes
 // of the job waiting in pjaPending.
+#include "dlg_fixture.h"
 #include "worker_fixture.h"
+#include "../support/keyboard.h"
 
 #include "copier/status.h"
 
@@ -66,6 +68,15 @@ protected:
         PmPumpMessages();
     }
 };
+
+// Tab goes round the next-page dialog's buttons by PM's rules; the disabled
+// Abort Job is no stop.
+TEST_F(NextPageTest, TabGoesRoundByPmRules)
+{
+    Open(PendingJob(JOBOUT_FILE, 1, 0, 1, 1));
+    ExpectPmTabRounds({{hwndNextPage, &ProgramDialog(DLG_NEXTPAGE)}});
+    Press(DID_NEXTDONE);
+}
 
 TEST_F(NextPageTest, ScanToFileDoneReturnsToIdle)
 {

@@ -3,7 +3,9 @@
 // properties through the spooler's editor, and the main dialog's Printer
 // button.
 #include "copier_fixture.h"
+#include "dlg_fixture.h"
 #include "main_fixture.h"
+#include "../support/keyboard.h"
 
 #include "copier/copier.h"
 #include "copier/panel.h"
@@ -429,6 +431,15 @@ TEST_F(SelectPrinterTest, DialogKeepsItsLayout)
         }
     }
     EXPECT_TRUE(WinQueryWindowULong(WinWindowFromID(hwnd, DID_OK), QWL_STYLE) & BS_DEFAULT);
+}
+
+// Tab goes round the list and the buttons by PM's rules.
+TEST_F(SelectPrinterTest, TabGoesRoundByPmRules)
+{
+    Open(&prnCopy);
+    WinShowWindow(hwnd, TRUE);
+    PmPumpMessages();
+    ExpectPmTabRounds({{hwnd, &ProgramDialog(DLG_SELECTPRINTER)}});
 }
 
 class SelectPrinterEdgeTest : public SelectPrinterTest {

@@ -3,6 +3,7 @@
 #include "install/configsys.h"
 #include "install/install.h"
 #include "install_fixture.h"
+#include "../support/keyboard.h"
 
 #include "common/common.h"
 #include "dos/dos.h"
@@ -299,6 +300,50 @@ TEST_F(InstallerTest, SystemMenuEndsWithAbout)
     CHAR sz[40] = "";
     WinSendMsg(hwndPull, MM_QUERYITEMTEXT, MPFROM2SHORT(CMD_INSTALLABOUT, sizeof(sz)), MPFROMP(sz));
     EXPECT_STREQ(sz, "About...");
+}
+
+std::vector<USHORT> gFrameCommands;
+PFNWP pfnFrame;
+MRESULT EXPENTRY RecordFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_SYSCOMMAND)
+        gFrameCommands.push_back(SHORT1FROMMP(mp1));
+    return pfnFrame(hwnd, msg, mp1, mp2);
+}
+
+// The install dialog by the keyboard: Tab round its fields and buttons by
+// PM's rules, and Shift+Esc opens the window's system menu, whose last item,
+// About..., the keyboard chooses.
+TEST_F(InstallerTest, KeyboardGoesRoundTheDialogAndReachesAbout)
+{
+    ScratchDrives d("DC");
+    LayOut(d, kKit);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    WinShowWindow(hwndInstallFrame, TRUE);
+    WinSetActiveWindow(HWND_DESKTOP, hwndInstallFrame);
+    PmPumpMessages();
+    const PMRES_DIALOG *pt = nullptr;
+    for (ULONG i = 0; i < resInstaller.cDialogs; i++)
+        if (resInstaller.aDialogs[i].id == DLG_INSTALL)
+            pt = &resInstaller.aDialogs[i];
+    ASSERT_TRUE(pt);
+    EXPECT_EQ(PmKeyboardFocus(), WinWindowFromID(hwndInstallDlg, IDC_TARGETDIR));
+    ExpectPmTabRounds({{hwndInstallDlg, pt}});
+
+    gFrameCommands.clear();
+    pfnFrame = WinSubclassWindow(hwndInstallFrame, RecordFrameProc);
+    bool fMenu = false;
+    PmWhenMenuOpens([&] {
+        fMenu = PmMenuIsOpen();
+        PmTypeKey(VK_UP);  // around to the last item
+        PmTypeKey(VK_ENTER);
+    });
+    EXPECT_TRUE(PmTypeShiftKey(VK_ESC));
+    PmPumpMessages();
+    WinSubclassWindow(hwndInstallFrame, pfnFrame);
+    EXPECT_TRUE(fMenu);
+    EXPECT_FALSE(PmMenuIsOpen());
+    EXPECT_EQ(gFrameCommands, std::vector<USHORT>{CMD_INSTALLABOUT});
 }
 
 // Without its help library the installer asks once; Cancel ends it with no window shown.

@@ -38,6 +38,15 @@ const PMRES_DIALOG kDialogs[] = {
 };
 const PMRES_PROGRAM kRes = {kDialogs, PMRES_COUNT(kDialogs), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
 
+// The same dialogs with a help table: dialog 100 has a panel of its own and
+// one for its check box, dialog 101 only its own.
+const PMRES_HELPITEM kHelpItems[] = {{100, 500, 1}, {101, 501, 3}};
+const PMRES_HELPTABLE kHelpTables[] = {{1000, kHelpItems, PMRES_COUNT(kHelpItems)}};
+const PMRES_HELPSUBITEM kHelpSub500[] = {{20, 2}};
+const PMRES_HELPSUBTABLE kHelpSubs[] = {{500, kHelpSub500, PMRES_COUNT(kHelpSub500)}, {501, nullptr, 0}};
+const PMRES_PROGRAM kHelpRes = {kDialogs, PMRES_COUNT(kDialogs), nullptr, 0, nullptr, 0, kHelpTables, PMRES_COUNT(kHelpTables),
+                                kHelpSubs, PMRES_COUNT(kHelpSubs), nullptr, 0};
+
 struct Rec {
     ULONG msg;
     USHORT id, code;
@@ -393,11 +402,13 @@ TEST_F(Pm, HelpInstanceFailsForMissingOrDamagedLibrary) {
     PmSetProgramResources(&resQuillmar);
     std::string damaged = Out("damaged.hlp");
     std::ofstream(damaged) << ":helplib x\n:panel 20800 Main\ntext\n:panel 20801 no end before\n";
+    std::string badLink = Out("badlink.hlp");
+    std::ofstream(badLink) << ":helplib x\n:panel 20800 Main\ntext\n:link to nowhere\n:end\n";
     std::string good = std::string(QM_SOURCE_DIR) + "/resources/Quillmar.hlp";
     struct Case {
         std::string lib;
         bool ok;
-    } cases[] = {{"/nonexistent/Quillmar.HLP", false}, {damaged, false}, {good, true}};
+    } cases[] = {{"/nonexistent/Quillmar.HLP", false}, {damaged, false}, {badLink, false}, {good, true}};
     for (auto &c : cases) {
         SCOPED_TRACE(c.lib);
         HELPINIT hi{};
@@ -409,6 +420,76 @@ TEST_F(Pm, HelpInstanceFailsForMissingOrDamagedLibrary) {
         EXPECT_EQ(inst != 0 && hi.ulReturnCode == 0, c.ok);
         if (inst) WinDestroyHelpInstance(inst);
     }
+}
+
+// The help window as PM's: a link shows its panel, Back the panel shown
+// before, Contents every panel in the library's order, and Esc closes it.  A
+// link to a panel the library does not hold is plain text; a window owned by
+// the one the instance helps is helped by the same instance.
+TEST_F(Pm, HelpWindowGoesByLinksBackAndContentsAndClosesOnEscape) {
+    PmSetProgramResources(&kHelpRes);
+    std::string lib = Out("links.hlp");
+    std::ofstream(lib) << ":helplib Test Help\n"
+                          ":panel 1 The test dialog\nIts controls.\n:link 2 About the check box\n:link 9 Nowhere\n:end\n"
+                          ":panel 2 Check\nA check box.\n:link 1\n:end\n"
+                          ":panel 3 Unlisted\nThe other dialog.\n:end\n";
+    HELPINIT hi{};
+    hi.cb = 44;
+    hi.phtHelpTable = PMHELPTABLE_FROM_ID(1000);
+    hi.pszHelpWindowTitle = (PSZ) "Test Help";
+    hi.pszHelpLibraryName = (PSZ)lib.c_str();
+    HWND inst = WinCreateHelpInstance(1, &hi);
+    ASSERT_TRUE(inst);
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, TestDlgProc, 0, 100, nullptr);
+    ASSERT_TRUE(dlg);
+    WinShowWindow(dlg, TRUE);
+    ASSERT_TRUE(WinAssociateHelpInstance(inst, dlg));
+    auto has = [](const char *text) { return PmHelpWindowText().find(text) != std::string::npos; };
+    using Links = std::vector<std::string>;
+
+    PmPressKey(WinWindowFromID(dlg, 20), VK_F1);
+    PmPumpMessages();
+    EXPECT_EQ(PmLastHelpPanel(), 2);
+    EXPECT_TRUE(has("A check box."));
+    EXPECT_EQ(PmHelpWindowLinks(), Links{"The test dialog"});  // a link without text shows the panel's title
+    EXPECT_FALSE(PmHelpWindowButtonEnabled("Back"));
+
+    ASSERT_TRUE(PmHelpWindowClickLink("The test dialog"));
+    EXPECT_EQ(PmLastHelpPanel(), 1);
+    EXPECT_EQ(PmHelpWindowLinks(), Links{"About the check box"});
+    EXPECT_TRUE(has("Nowhere"));
+    ASSERT_TRUE(PmHelpWindowPressButton("Back"));
+    EXPECT_EQ(PmLastHelpPanel(), 2);
+    EXPECT_FALSE(PmHelpWindowButtonEnabled("Back"));
+
+    ASSERT_TRUE(PmHelpWindowPressButton("Contents"));
+    EXPECT_EQ(PmHelpWindowLinks(), (Links{"The test dialog", "Check", "Unlisted"}));
+    ASSERT_TRUE(PmHelpWindowClickLink("Unlisted"));
+    EXPECT_EQ(PmLastHelpPanel(), 3);
+    ASSERT_TRUE(PmHelpWindowPressButton("Back"));
+    EXPECT_EQ(PmHelpWindowLinks(), (Links{"The test dialog", "Check", "Unlisted"}));
+    // The keyboard: Tab to the first link, Enter follows it.
+    EXPECT_TRUE(PmHelpWindowTypeKey(VK_TAB));
+    EXPECT_TRUE(PmHelpWindowTypeKey(VK_ENTER));
+    EXPECT_EQ(PmLastHelpPanel(), 1);
+    SWP swp;
+    EXPECT_TRUE(PmQueryHelpWindowPos(&swp));
+    EXPECT_TRUE(PmHelpWindowTypeKey(VK_ESC));
+    EXPECT_FALSE(PmQueryHelpWindowPos(&swp));
+
+    // Opened again, it starts a new way: nothing to go back to.
+    HWND owned = WinLoadDlg(HWND_DESKTOP, dlg, TestDlgProc, 0, 101, nullptr);
+    ASSERT_TRUE(owned);
+    WinShowWindow(owned, TRUE);
+    PmPressKey(WinWindowFromID(owned, DID_OK), VK_F1);
+    PmPumpMessages();
+    EXPECT_EQ(PmLastHelpPanel(), 3);
+    EXPECT_TRUE(PmQueryHelpWindowPos(&swp));
+    EXPECT_FALSE(PmHelpWindowButtonEnabled("Back"));
+    WinDestroyWindow(owned);
+    WinDestroyHelpInstance(inst);
+    EXPECT_FALSE(PmQueryHelpWindowPos(&swp));
+    WinDestroyWindow(dlg);
 }
 
 TEST_F(Pm, MainDialogFromResourcesKeepsItsLayout) {
