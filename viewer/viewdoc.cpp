@@ -238,6 +238,10 @@ void LoadPage(HWND hwnd)
         snprintf(pfLoading.szFile, sizeof(pfLoading.szFile), "%s", szSelectedFile);
         FormatNameOf(fi.bFormat, pfLoading.szFormatName, sizeof(pfLoading.szFormatName));
     }
+    // Each library call takes the page it was given: a second Next queued
+    // before this load must not leave the load to the first page.
+    if (pfLoading.lPageCount > 1)
+        SetFilePageNumber(hwndViewClient, usViewerPage);
     SetWaitPointer();
     if (LoadViewerImage(hwnd, hpsView, &pfLoading.fi, fPaintDuringLoad)) {
         docImage.fi = pfLoading.fi;

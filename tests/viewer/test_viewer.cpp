@@ -159,6 +159,14 @@ TEST_F(ViewerTest, PagingThroughOneAndThreePages)
         snprintf(szPage, sizeof(szPage), "Page %u of 3", s.usPage);
         EXPECT_NE(Title().find(szPage), std::string::npos) << Title();
     }
+
+    // Two Nexts chosen before the first page load runs: page 3 is shown.
+    for (int i = 0; i < 2; ++i)
+        WinSendMsg(hwndViewClient, WM_COMMAND, MPFROMSHORT(CMD_PAGENEXT), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    PmPumpMessages();
+    EXPECT_EQ(usViewerPage, 3);
+    EXPECT_EQ(docImage.bmp.lWidth, 300);
+    EXPECT_NE(Title().find("Page 3 of 3"), std::string::npos) << Title();
 }
 
 TEST_F(ViewerTest, AFailedOpenKeepsTheShownImageAndItsMenus)
