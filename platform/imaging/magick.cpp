@@ -116,6 +116,12 @@ Magick::Image ToMagick(const Image &img, L_INT format)
     return m;
 }
 
+// A frame's resolution in dots per inch, whatever unit the file gave.
+L_INT DotsPerInch(const Magick::Image &m, double value)
+{
+    return m.resolutionUnits() == Magick::PixelsPerCentimeterResolution ? DpiFromPerCm(value) : ClampDpi(value);
+}
+
 // Back to our depths: images of few colours keep an exact palette.
 L_INT FromMagick(Magick::Image &m, Image &out)
 {
@@ -127,9 +133,7 @@ L_INT FromMagick(Magick::Image &m, Image &out)
     std::vector<uint8_t> packed(w * h * 3);
     m.write(0, 0, w, h, "BGR", Magick::CharPixel, packed.data());
     for (size_t y = 0; y < h; ++y) std::memcpy(rgb.Row(L_INT(y)), &packed[y * w * 3], w * 3);
-    Magick::Geometry d = m.density();
-    L_INT xres = L_INT(d.width()), yres = L_INT(d.height());
-    if (m.resolutionUnits() == Magick::PixelsPerCentimeterResolution) { xres = xres * 254 / 100; yres = yres * 254 / 100; }
+    L_INT xres = DotsPerInch(m, m.xResolution()), yres = DotsPerInch(m, m.yResolution());
     rgb.xres = xres;
     rgb.yres = yres;
     bool few = m.classType() == Magick::PseudoClass || m.type() == Magick::BilevelType || m.type() == Magick::GrayscaleType;
@@ -208,9 +212,8 @@ L_INT InfoMagick(const std::string &path, L_INT page, FileInfoOut &out)
     out.bpp = t == Magick::BilevelType ? 1 : (t == Magick::GrayscaleType || m.classType() == Magick::PseudoClass) ? 8 : 24;
     // A PSD's further images are its layers, not pages.
     out.pages = frames.front().magick() == "PSD" ? 1 : L_INT(frames.size());
-    Magick::Geometry d = m.density();
-    out.xres = L_INT(d.width());
-    out.yres = L_INT(d.height());
+    out.xres = DotsPerInch(m, m.xResolution());
+    out.yres = DotsPerInch(m, m.yResolution());
     out.compression = m.magick();
     return LSUCCESS;
 }
