@@ -100,8 +100,9 @@ inline void ExpectPmTabRound(const std::vector<KeyDialog> &dlgs, HWND hwndStart,
                 fStop |= (info[g].pit->flStyle & WS_TABSTOP) != 0;
             }
             EXPECT_TRUE(fStop);
-            if (fChecked)
+            if (fChecked) {
                 EXPECT_TRUE(SHORT1FROMMR(WinSendMsg(hwnd, BM_QUERYCHECK, 0, 0))) << "not the checked button of its group";
+            }
         } else {
             EXPECT_TRUE(in.pit->flStyle & WS_TABSTOP);
         }
