@@ -53,8 +53,31 @@ QPainter *PsPainter(HPS hps, LONG *pcy);
 
 class QWidget;
 class QKeyEvent;
+class QApplication;
+class QDialog;
+class QObject;
+class QRect;
 namespace pm::view {
 QWidget *InnerWidget(HWND hwnd);  // the control's Qt widget, nullptr for painted windows
 QWidget *HostWidget(HWND hwnd);
 USHORT PcScanCode(const QKeyEvent *e);  // track.cpp
+// The window whose widget holds o (stopping at o's own top-level window); 0
+// for widgets that are none of ours (a box, a file dialog, the help window).
+HWND WindowOfWidget(const QObject *o);
+
+// desktop.cpp: the window manager's side.
+void InstallDesktopHooks(QApplication *app);
+// A top-level window was moved, sized or changed state by the desktop (or
+// by us): the model takes over what it did not do itself.
+void DesktopChanged(QWidget *top, HWND hwnd);
+// Geometry, state, size hints, owner and modality of a top-level frame.
+void SyncTopLevel(QWidget *pw, HWND hwnd, const QRect &geo);
+void Activate(HWND hwndFrame);  // raise and activate the frame's window
+void WorkArea(LONG *x, LONG *y, LONG *cx, LONG *cy);  // PM rectangle
+// Shows the dialog modal to its parent's window and runs ModalLoop until it
+// ends: its result, or -1 when it did not end by itself (WM_QUIT, its
+// owner's window went away).
+int RunDialog(QDialog &dlg);
+// Paints what is due on this thread's windows now (before a blocking pause).
+void PaintPending();
 }  // namespace pm::view

@@ -533,14 +533,15 @@ TEST_F(Pm, KeysGoToTheWindowInFrontNeverToTheDialogBehind) {
 
 // Hide and minimise are two buttons that send their own commands.  A frame
 // with a window-list entry that leaves the screen stays in the desktop's task
-// bar, iconified, and choosing it there brings it back; one without an entry
-// is simply unmapped.
+// bar, iconified, and choosing it there brings it back; so does one without
+// an entry that the user hid with its own Hide (else nothing would bring it
+// back); one without an entry that is minimised is simply unmapped.
 TEST_F(Pm, HiddenOrMinimisedFramesStayInTheTaskBarWhenListed) {
     struct Case {
         ULONG id;
         USHORT button;
         bool listed;
-    } cases[] = {{102, SC_HIDE, true}, {102, SC_MINIMIZE, true}, {101, SC_HIDE, false}, {101, SC_MINIMIZE, false}};
+    } cases[] = {{102, SC_HIDE, true}, {102, SC_MINIMIZE, true}, {101, SC_HIDE, true}, {101, SC_MINIMIZE, false}};
     for (auto c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + (c.button == SC_HIDE ? " hide" : " minimise"));
         HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CommandDlgProc, 0, c.id, nullptr);

@@ -1,0 +1,14 @@
+// Inside the platform only: what a thread does before it blocks in a pause
+// of the program's (DosSleep).  The windowing layer puts its
+// paint here, so that what the window thread set up is on the screen while
+// it waits.
+#pragma once
+
+#include <functional>
+
+namespace dos {
+
+void SetBeforePause(std::function<void()> fn);
+void BeforePause();
+
+}  // namespace dos

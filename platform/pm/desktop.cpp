@@ -1,0 +1,215 @@
+// The view's side of the desktop: what the window manager does to our
+// top-level windows goes to the model, and what the model holds (owner,
+// modality, maximised, a disabled frame) goes to the window manager.
+#include "pm/pm_platform.h"
+#include "pm/view.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include <set>
+
+namespace pm::view {
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Qt's offscreen platform has no window manager to give hints to or to
+// raise a window with (and warns at each try).
+bool HasWindowManager() {
+    static const bool has = QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal";
+    return has;
+}
+
+bool IsOurFrame(const Window *w) {
+    return w && w->kind == Kind::Frame && w->parent == HWND_DESKTOP && !w->embedded;
+}
+
+// PM's rectangle (origin bottom left) of a top-level widget.
+void PmRectOf(const QWidget *top, LONG *x, LONG *y, LONG *cx, LONG *cy) {
+    QRect g = top->geometry();
+    *x = g.x();
+    *y = ScreenCy() - (g.y() + g.height());
+    *cx = g.width();
+    *cy = g.height();
+}
+
+// The desktop changed a top-level window: the model takes it over once the
+// events of this change are all in.
+std::set<HWND> gPendingDesktop;
+
+void ApplyDesktopChange(HWND hwnd) {
+    gPendingDesktop.erase(hwnd);
+    QWidget *pw = HostWidget(hwnd);
+    bool sizeable;
+    {
+        Lock g(ModelLock());
+        Window *w = Get(hwnd);
+        if (!pw || !IsOurFrame(w) || w->destroying) return;
+        // Hidden or iconified: nothing the desktop placed.
+        if (!pw->isVisible() || pw->isMinimized() || !(w->style & WS_VISIBLE) || w->minimized) return;
+        sizeable = (w->flFrame & FCF_SIZEBORDER) != 0;
+    }
+    if (sizeable) UserMaximized(hwnd, pw->isMaximized());
+    if (!Get(hwnd) || HostWidget(hwnd) != pw) return;
+    LONG x, y, cx, cy;
+    PmRectOf(pw, &x, &y, &cx, &cy);
+    UserMovedOrSized(hwnd, x, y, cx, cy);
+    // Where the model would not follow, the desktop is told again.
+    SyncTree(hwnd);
+}
+
+// Activation is read once Qt has settled which window is active.
+bool gActivationPending = false;
+
+void ApplyActivation() {
+    gActivationPending = false;
+    QWidget *aw = QApplication::activeWindow();
+    HWND h = WindowOfWidget(aw);
+    {
+        Lock g(ModelLock());
+        Window *w = Get(h);
+        if (!aw || !w || w->kind != Kind::Frame || HostWidget(h) != aw) h = 0;
+    }
+    // 0: a box, a file dialog, the help window or another program is active.
+    UserActivated(h);
+}
+
+// No input reaches a window whose frame is disabled; its controls keep
+// their own look, as in PM.
+class DisabledFrameFilter : public QObject {
+public:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            break;
+        default:
+            return false;
+        }
+        HWND h = WindowOfWidget(o);
+        return h && !InputEnabled(h);
+    }
+};
+
+}  // namespace
+
+void InstallDesktopHooks(QApplication *app) {
+    app->installEventFilter(new DisabledFrameFilter);
+    QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [app](QWindow *) {
+        if (gActivationPending) return;
+        gActivationPending = true;
+        QMetaObject::invokeMethod(app, [] { ApplyActivation(); }, Qt::QueuedConnection);
+    });
+    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget *, QWidget *now) {
+        HWND h = WindowOfWidget(now);
+        if (h && WinIsWindow(0, h)) UserFocused(h);
+    });
+}
+
+void DesktopChanged(QWidget *top, HWND hwnd) {
+    if (!top->isWindow() || gPendingDesktop.count(hwnd)) return;
+    gPendingDesktop.insert(hwnd);
+    QMetaObject::invokeMethod(qApp, [hwnd] { ApplyDesktopChange(hwnd); }, Qt::QueuedConnection);
+}
+
+void SyncTopLevel(QWidget *pw, HWND hwnd, const QRect &geo) {
+    Window *w = Get(hwnd);
+    if (!w) return;
+    // Owned windows stay above their owner's frame: the desktop's "transient
+    // for".  A frame that was never on the screen cannot hold one above it.
+    QWindow *owner = nullptr;
+    bool desktopOwned = !w->owner || w->owner == HWND_DESKTOP || w->owner == HWND_OBJECT;
+    if (!desktopOwned) {
+        HWND of = DesktopFrameOf(w->owner);
+        Window *o = Get(of);
+        QWidget *ow = of && of != hwnd ? HostWidget(of) : nullptr;
+        if (o && ow && o->everShown && ow->window()->windowHandle()) owner = ow->window()->windowHandle();
+    }
+    for (QWindow *p = owner; p; p = p->transientParent())
+        if (p == pw->windowHandle()) { owner = nullptr; break; }  // no cycles
+    // Qt gives X's WM_TRANSIENT_FOR to dialog windows only; a new type is
+    // taken while the window is hidden (the end of Sync shows it again).
+    Qt::WindowFlags type = owner ? Qt::Dialog : Qt::Window;
+    if (pw->windowType() != type) {
+        pw->hide();
+        pw->setWindowFlags((pw->windowFlags() & ~Qt::WindowType_Mask) | type);
+    }
+    if (!pw->windowHandle()) pw->winId();
+    QWindow *self = pw->windowHandle();
+    if (self && self->transientParent() != owner) self->setTransientParent(owner);
+    // A modal dialog blocks its owner's window; one owned by the desktop the
+    // whole program, as before.
+    Qt::WindowModality modality = !w->modal ? Qt::NonModal : owner ? Qt::WindowModal : desktopOwned ? Qt::ApplicationModal : Qt::NonModal;
+    if (pw->windowModality() != modality) {
+        // Qt takes a new modality at the next show.
+        if (pw->isVisible()) pw->hide();
+        pw->setWindowModality(modality);
+    }
+    // A frame without a sizing border is not sized by the user: the desktop
+    // offers neither sizing nor maximising.
+    bool sizeable = (w->flFrame & FCF_SIZEBORDER) != 0;
+    if (HasWindowManager() && !sizeable) {
+        if (pw->minimumSize() != geo.size() || pw->maximumSize() != geo.size()) pw->setFixedSize(geo.size());
+    } else if (HasWindowManager() && pw->minimumSize() != QSize(0, 0) || pw->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) {
+        pw->setMinimumSize(0, 0);
+        pw->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    bool maximized = sizeable && w->maximized && !w->minimized;
+    if (maximized != pw->isMaximized())
+        pw->setWindowState(maximized ? (pw->windowState() | Qt::WindowMaximized) : (pw->windowState() & ~Qt::WindowMaximized));
+    // The desktop places a maximised window itself.
+    if (!maximized && pw->geometry() != geo) pw->setGeometry(geo);
+}
+
+void Activate(HWND hwndFrame) {
+    QWidget *pw = HostWidget(DesktopFrameOf(hwndFrame));
+    if (!pw || !pw->isWindow() || !pw->isVisible() || pw->isMinimized()) return;
+    if (HasWindowManager()) pw->raise();
+    pw->activateWindow();
+}
+
+void WorkArea(LONG *x, LONG *y, LONG *cx, LONG *cy) {
+    QScreen *s = QGuiApplication::primaryScreen();
+    QRect a = s ? s->availableGeometry() : QRect(0, 0, ScreenCx(), ScreenCy());
+    *x = a.x();
+    *y = ScreenCy() - (a.y() + a.height());
+    *cx = a.width();
+    *cy = a.height();
+}
+
+int RunDialog(QDialog &dlg) {
+    dlg.setWindowModality(dlg.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<QDialog> alive(&dlg);
+    bool finished = false;
+    int result = 0;
+    QObject::connect(&dlg, &QDialog::finished, &dlg, [&](int r) { finished = true; result = r; });
+    dlg.show();
+    // The owner's frame going away takes the dialog with it (Destroyed).
+    ModalLoop([&] { return finished || !alive || !alive->isVisible(); });
+    if (!finished) {
+        if (alive) alive->hide();
+        return -1;
+    }
+    return result;
+}
+
+void PaintPending() {
+    if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    // The paints that are due, now: a text set just before a pause of this
+    // thread is then on the screen during it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+}  // namespace pm::view
+
+void pm::PaintPending() { view::PaintPending(); }
