@@ -21,12 +21,19 @@ bool CanTakeFocus(HWND hwnd, HWND hwndFrame) {
     return hwnd && WinIsWindow(0, hwnd) && IsWithin(hwnd, hwndFrame) && WinIsWindowVisible(hwnd) && InputEnabled(hwnd);
 }
 
+// The active frame's title bar shows it.
+void RepaintTitle(HWND hwnd) {
+    if (HWND title = WinWindowFromID(DesktopFrameOf(hwnd), FID_TITLEBAR)) view::Invalidate(title);
+}
+
 // WM_ACTIVATE to the frame losing and the frame gaining; the frame's default
 // processing gives the focus back.
 void Activate(HWND top, bool fromDesktop) {
     HWND old = gActive;
     if (old == top) return;
     gActive = top;
+    RepaintTitle(old);
+    RepaintTitle(top);
     if (Get(old)) Call(old, WM_ACTIVATE, MPFROMSHORT(0), MPFROMHWND(old));
     if (Get(top)) {
         Call(top, WM_ACTIVATE, MPFROMSHORT(1), MPFROMHWND(top));
@@ -119,6 +126,7 @@ void UserActivated(HWND hwndFrame) {
         // A window that is none of ours is active: ours are all inactive.
         HWND old = gActive;
         gActive = 0;
+        RepaintTitle(old);
         if (Get(old)) Call(old, WM_ACTIVATE, MPFROMSHORT(0), MPFROMHWND(old));
         return;
     }

@@ -319,15 +319,17 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SYSCOMMAND: {
         switch (SHORT1FROMMP(mp1)) {
         case SC_CLOSE: WinPostMsg(client ? client : hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_HIDE: {
+        case SC_HIDE:
+        case SC_MINIMIZE: {
+            // Whatever the user sent away stays within reach (listed).
             {
                 Lock g(ModelLock());
-                if (Window *w = Get(hwnd)) w->hiddenByUser = true;
+                if (Window *w = Get(hwnd)) w->awayByUser = true;
             }
-            WinShowWindow(hwnd, FALSE);
+            if (SHORT1FROMMP(mp1) == SC_HIDE) WinShowWindow(hwnd, FALSE);
+            else WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
             return 0;
         }
-        case SC_MINIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE); return 0;
         case SC_MAXIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE | SWP_SHOW); return 0;
         case SC_RESTORE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW); return 0;
         case SC_SIZE: case SC_MOVE: case SC_NEXT: case SC_APPMENU: case SC_SYSMENU: return 0;

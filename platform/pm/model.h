@@ -64,7 +64,7 @@ struct Window {
     ULONG dlgResult = 0;
     bool minimized = false, maximized = false;
     bool everShown = false;  // a window-list entry lists the frame from its first show on
-    bool hiddenByUser = false;  // hidden by its own Hide: listed until shown again
+    bool awayByUser = false;  // hidden or minimised by its own command: listed until back
     bool embedded = false;  // drawn inside its owner's top-level window
     HWND focusSave = 0;     // the window in this frame that had the focus last
     bool hasRestore = false;  // the rectangle Restore goes back to, once maximised
@@ -174,7 +174,7 @@ ULONG IndexToRgb(LONG index);
 HWND TopLevelOf(HWND hwnd);
 // A top-level frame with a window-list entry that is hidden or minimised:
 // the desktop keeps listing it (iconified) so the user can bring it back.
-// A frame the user hid with its own Hide counts as listed.
+// A frame the user hid or minimised with its own command counts as listed.
 bool AwayButListed(const Window *w);
 // The user chose the listed frame in the desktop's window list.
 void UserSwitchTo(HWND hwndFrame);

@@ -55,8 +55,10 @@
 //   an owner stays above its owner's frame on the desktop.
 // - The frame's system commands: SC_CLOSE, SC_HIDE, SC_MINIMIZE, SC_MAXIMIZE
 //   and SC_RESTORE act on the frame; any other value (an item the program
-//   added) goes to the client.  A frame hidden by its own Hide stays in the
-//   desktop's window list (iconified) until it is shown again.
+//   added) goes to the client.  A frame hidden or minimised by its own Hide
+//   or Minimize stays in the desktop's window list (iconified) until it is
+//   back; so does a frame with a window-list entry whenever it is hidden,
+//   once shown (or once the program has no other window on the screen).
 // - A blocking pause of the window thread (DosSleep) paints what is invalid
 //   first, so a text set just before it is on the screen during the pause.
 #pragma once

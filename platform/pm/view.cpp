@@ -318,11 +318,14 @@ void PmWidget::paintEvent(QPaintEvent *) {
         }
         break;
     }
-    case Kind::TitleBar:
-        p.fillRect(r, Rgb(IndexToRgb(SYSCLR_ACTIVETITLE)));
+    case Kind::TitleBar: {
+        HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+        bool on = active && DesktopFrameOf(active) == DesktopFrameOf(w->parent);
+        p.fillRect(r, Rgb(IndexToRgb(on ? SYSCLR_ACTIVETITLE : SYSCLR_INACTIVETITLE)));
         p.setPen(Qt::white);
         p.drawText(r, Qt::AlignCenter, Mnemonic(Get(w->parent) ? w->text : "", false));
         break;
+    }
     case Kind::MinMax: {
         std::vector<USHORT> cmds = MinMaxCommands(hwnd);
         int n = std::max<int>(1, (int)cmds.size());

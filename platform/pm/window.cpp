@@ -123,6 +123,28 @@ bool ColorOf(HWND hwnd, ULONG ppRgb, ULONG ppIndex, ULONG *rgb) {
     return false;
 }
 
+static bool OnTheDesktop(const Window *w) {
+    return w && w->kind == Kind::Frame && w->parent == HWND_DESKTOP && !w->embedded && !w->destroying;
+}
+
+// A program whose last window left the screen keeps a way back: its hidden
+// frames with a window-list entry are listed (iconified), as PM's window
+// list holds them from their creation on.
+static void KeepReachable() {
+    std::vector<HWND> listable;
+    {
+        std::lock_guard<std::recursive_mutex> g(ModelLock());
+        for (HWND h : AllWindows()) {
+            Window *w = Get(h);
+            if (!OnTheDesktop(w)) continue;
+            if (((w->style & WS_VISIBLE) && w->cx > 0 && w->cy > 0) || AwayButListed(w)) return;
+            if (w->flFrame & FCF_TASKLIST) listable.push_back(h);
+        }
+        for (HWND h : listable) Get(h)->everShown = true;
+    }
+    for (HWND h : listable) view::Sync(h);
+}
+
 static void Unlink(Window *w) {
     Window *p = Get(w->parent);
     if (!p) return;
@@ -223,11 +245,13 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
 BOOL WinDestroyWindow(HWND hwnd) {
     std::vector<HWND> kids;
     std::vector<HWND> owned;
+    bool wasShown = false;
     {
         std::lock_guard<std::recursive_mutex> g(ModelLock());
         Window *w = Get(hwnd);
         if (!w || w->kind == Kind::Desktop || w->kind == Kind::Object) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
         if (w->destroying) return TRUE;
+        wasShown = OnTheDesktop(w) && (w->style & WS_VISIBLE);
         w->destroying = true;
         kids = w->children;
         // Owned frames and menus go with their owner, as in PM.
@@ -252,6 +276,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     ForgetWindowDC(hwnd);
     view::Destroyed(hwnd);
     Unregister(hwnd);
+    if (wasShown) KeepReachable();
     return TRUE;
 }
 
@@ -463,7 +488,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         }
         if (fl & SWP_SIZE && (w->cx != cx || w->cy != cy)) { w->cx = cx; w->cy = cy; sized = true; }
         bool wasMin = w->minimized, wasMax = w->maximized;
-        if (fl & SWP_RESTORE) w->minimized = w->maximized = false;
+        if (fl & SWP_RESTORE) w->minimized = w->maximized = w->awayByUser = false;
         if (fl & SWP_MINIMIZE) w->minimized = true;
         if (fl & SWP_MAXIMIZE) w->maximized = true, w->minimized = false;
         stateChanged = wasMin != w->minimized || wasMax != w->maximized;
@@ -607,13 +632,14 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
         Window *w = Get(hwnd);
         if (!w) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
         bool was = (w->style & WS_VISIBLE) != 0;
-        if (fShow) w->style |= WS_VISIBLE, w->everShown = true, w->hiddenByUser = false;
+        if (fShow) w->style |= WS_VISIBLE, w->everShown = true, w->awayByUser = false;
         else w->style &= ~WS_VISIBLE;
         changed = was != (fShow != 0);
     }
     if (changed) {
         Call(hwnd, WM_SHOW, MPFROMSHORT(fShow ? 1 : 0), 0);
         view::SyncTree(hwnd);
+        if (!fShow && OnTheDesktop(Get(hwnd))) KeepReachable();
     }
     return TRUE;
 }
@@ -631,7 +657,7 @@ BOOL WinIsWindowVisible(HWND hwnd) {
 namespace pm {
 bool AwayButListed(const Window *w) {
     return w && w->kind == Kind::Frame && w->parent == HWND_DESKTOP && !w->embedded &&
-           (((w->flFrame & FCF_TASKLIST) && w->everShown) || w->hiddenByUser) &&
+           (((w->flFrame & FCF_TASKLIST) && w->everShown) || w->awayByUser) &&
            (!(w->style & WS_VISIBLE) || w->minimized);
 }
 

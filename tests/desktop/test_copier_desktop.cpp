@@ -1,0 +1,304 @@
+// The copier's windows on a desktop with a window manager: a modal dialog
+// takes the main dialog's input away and stays above it, owned dialogs stay
+// above their owner, posted messages are handled while a message box is
+// open, the compact window keeps the place the window manager gave it, and
+// every window the user hides can be reached again.
+#include "desktop.h"
+#include "main_fixture.h"
+#include "recorder.h"
+
+#include "copier/job.h"
+#include "copier/logdlg.h"
+#include "copier/messages.h"
+#include "copier/minidlg.h"
+#include "copier/nextpage.h"
+#include "copier/scan.h"
+#include "copier/workermsg.h"
+#include "viewer/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+using desk::Rect;
+using desk::Screen;
+using desk::WaitFor;
+
+bool Inside(const Rect &r, int x, int y) { return x >= r.x && x < r.x + r.cx && y >= r.y && y < r.y + r.cy; }
+
+// A point of a that b does not cover, a few pixels in from a's edges.
+bool Uncovered(const Rect &a, const Rect &b, int *x, int *y)
+{
+    for (int py = a.y + 3; py < a.y + a.cy - 3; ++py)
+        for (int px = a.x + 3; px < a.x + a.cx - 3; ++px)
+            if (!Inside(b, px - 3, py) && !Inside(b, px + 3, py) && !Inside(b, px, py - 3) && !Inside(b, px, py + 3)) {
+                *x = px;
+                *y = py;
+                return true;
+            }
+    return false;
+}
+
+size_t StackIndex(const std::vector<unsigned long> &stacking, unsigned long win)
+{
+    return size_t(std::find(stacking.begin(), stacking.end(), win) - stacking.begin());
+}
+
+class CopierDesktop : public MainDlgTest {
+protected:
+    void SetUp() override
+    {
+        MainDlgTest::SetUp();
+        program = std::make_unique<desk::ProgramThread>();
+        xMain = PmDesktopWindowId(hwndMain);
+    }
+    void TearDown() override
+    {
+        recorder.Clear();
+        if (fViewerOpen)
+            CloseViewer();
+        EndMiniMode();
+        program.reset();
+        MainDlgTest::TearDown();
+    }
+    void ShowMain()
+    {
+        WinSetWindowPos(hwndMain, HWND_TOP, 300, 250, 0, 0, SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+        ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xMain) && screen.ActiveWindow() == xMain; }));
+    }
+    Rect ScreenRect(HWND hwnd)
+    {
+        Rect r;
+        EXPECT_TRUE(desk::ScreenRectOf(screen, hwnd, &r));
+        return r;
+    }
+
+    Screen screen;
+    Recorder recorder;
+    std::unique_ptr<desk::ProgramThread> program;
+    unsigned long xMain = 0;
+};
+
+// With Settings for Copying open, a click on the uncovered edge of the Copy
+// button starts nothing, a click on the main dialog's title bar leaves the
+// settings dialog in front, and the main dialog takes input again after.
+TEST_F(CopierDesktop, AModalSettingsDialogTakesTheMainDialogsInputAwayAndStaysAboveIt)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMain());
+    recorder.Watch(hwndMain);
+    Rect copy = ScreenRect(Ctl(CMD_COPY)), title = ScreenRect(WinWindowFromID(hwndMain, FID_TITLEBAR));
+    unsigned long xSettings = 0;
+    bool ownerDisabled = false, transient = false, settingsInFront = false;
+    desk::User user({
+        {"Settings for Copying opens",
+         [&](Screen &s) { return (xSettings = s.FindTitled("Quillmar/2 Settings for Copying")) != 0; },
+         [&](Screen &s) {
+             transient = s.TransientFor(xSettings) == xMain;
+             ownerDisabled = desk::ProgramThread::Ask([] { return !WinIsWindowEnabled(hwndMain); });
+             Rect d;
+             int x, y;
+             if (s.Geometry(xSettings, &d) && Uncovered(copy, d, &x, &y))
+                 desk::ClickAt(x, y);
+         }},
+        {"the settings dialog is placed", [](Screen &) { return true; },
+         [&](Screen &s) {
+             Rect d;
+             int x, y;
+             if (s.Geometry(xSettings, &d) && Uncovered(title, d, &x, &y))
+                 desk::ClickAt(x, y);
+         }},
+        {"the settings dialog stays in front of the clicked main dialog",
+         [&](Screen &s) {
+             std::vector<unsigned long> z = s.Stacking();
+             return StackIndex(z, xSettings) < z.size() && StackIndex(z, xSettings) > StackIndex(z, xMain) &&
+                    s.ActiveWindow() == xSettings;
+         },
+         [&](Screen &) {
+             settingsInFront = true;
+             desk::Xdotool("key Escape");
+         }},
+        {"the settings dialog closes", [&](Screen &s) { return !s.Viewable(xSettings); }, [](Screen &) {}},
+    });
+    WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(CMD_COPYSETTINGS), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    user.Join();
+    EXPECT_EQ(user.Failed(), "");
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(transient);
+    EXPECT_TRUE(settingsInFront);
+    EXPECT_EQ(recorder.Commands(hwndMain), std::vector<USHORT>{CMD_COPYSETTINGS}) << "the click on Copy did nothing";
+    EXPECT_EQ(cJobThreads, 0u);
+    EXPECT_TRUE(WinIsWindowEnabled(hwndMain));
+    EXPECT_TRUE(WaitFor([&] { return WinQueryActiveWindow(HWND_DESKTOP) == hwndMain && screen.ActiveWindow() == xMain; }));
+}
+
+// The next-page question and View Log are owned by the main dialog: a click
+// on its title bar does not hide them behind it.  From View Log, a second
+// Print Log cannot open behind the first.
+TEST_F(CopierDesktop, OwnedDialogsStayAboveTheMainDialogAndTheirOwnModalOnesAboveThem)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMain());
+    JOBATTR *pja = static_cast<JOBATTR *>(calloc(1, sizeof(JOBATTR)));
+    pja->chInput = JOBIN_SCANNER;
+    pja->chOutput = JOBOUT_FAX;
+    pja->fAskMore = 1;
+    pja->cPages = pja->cCopies = pja->cPasses = 1;
+    pja->usCommand = CMD_FAX;
+    pjaPending = pja;
+    RunNextPageDlg(hwndMain);
+    ASSERT_TRUE(hwndNextPage);
+    HWND hwndLog = OpenViewLogDlg(hwndMain);
+    ASSERT_TRUE(hwndLog);
+    unsigned long xDone = PmDesktopWindowId(hwndNextPage), xLog = PmDesktopWindowId(hwndLog);
+    ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xDone) && screen.Viewable(xLog); }));
+    EXPECT_EQ(screen.TransientFor(xDone), xMain);
+    EXPECT_EQ(screen.TransientFor(xLog), xMain);
+    Rect title = ScreenRect(WinWindowFromID(hwndMain, FID_TITLEBAR)), done, log;
+    ASSERT_TRUE(screen.Geometry(xDone, &done) && screen.Geometry(xLog, &log));
+    int x, y;
+    // Clear of both dialogs.
+    Rect both{std::min(done.x, log.x), std::min(done.y, log.y), 0, 0};
+    both.cx = std::max(done.x + done.cx, log.x + log.cx) - both.x;
+    both.cy = std::max(done.y + done.cy, log.y + log.cy) - both.y;
+    ASSERT_TRUE(Uncovered(title, both, &x, &y));
+    desk::ClickAt(x, y);
+    ASSERT_TRUE(WaitFor([&] { return WinQueryActiveWindow(HWND_DESKTOP) == hwndMain && screen.ActiveWindow() == xMain; }));
+    std::vector<unsigned long> z = screen.Stacking();
+    EXPECT_GT(StackIndex(z, xDone), StackIndex(z, xMain));
+    EXPECT_GT(StackIndex(z, xLog), StackIndex(z, xMain));
+    EXPECT_LT(StackIndex(z, xDone), z.size());
+
+    // View Log's Print while its Print Log runs: nothing more opens.  The
+    // Escape typed after the click ends the one Print Log; had the click
+    // come through, a second would have opened first.
+    recorder.Watch(hwndLog);
+    Rect print = ScreenRect(WinWindowFromID(hwndLog, DID_LOGPRINT));
+    bool logDisabled = false;
+    desk::User user({
+        {"Print Log opens", [](Screen &s) { return s.FindTitled("Print Quillmar.Log") != 0; },
+         [&](Screen &s) {
+             logDisabled = desk::ProgramThread::Ask([&] { return !WinIsWindowEnabled(hwndLog); });
+             Rect d;
+             int px, py;
+             if (s.Geometry(s.FindTitled("Print Quillmar.Log"), &d) && Uncovered(print, d, &px, &py))
+                 desk::ClickAt(px, py);
+             desk::Xdotool("key Escape");
+         }},
+        {"Print Log closes", [](Screen &s) { return !s.FindTitled("Print Quillmar.Log"); }, [](Screen &) {}},
+    });
+    WinSendMsg(hwndLog, WM_COMMAND, MPFROMSHORT(DID_LOGPRINT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    user.Join();
+    EXPECT_EQ(user.Failed(), "");
+    EXPECT_TRUE(logDisabled);
+    EXPECT_EQ(recorder.Commands(hwndLog), std::vector<USHORT>{DID_LOGPRINT});
+    WinDestroyWindow(hwndLog);
+    WinDestroyWindow(hwndNextPage);
+    hwndNextPage = NULLHANDLE;
+    free(pjaPending);
+    pjaPending = nullptr;
+}
+
+// A worker's report posted while "Stop the current job?" is open is handled
+// then, not after the answer.
+TEST_F(CopierDesktop, PostedMessagesAreHandledWhileAMessageBoxIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMain());
+    PmSetMessageBoxAnswerer(nullptr);
+    usScanXRes = usScanYRes = 0;
+    unsigned long xBox = 0;
+    bool ownerDisabled = false;
+    desk::User user({
+        {"the box opens", [&](Screen &s) { return (xBox = s.FindTitled("Quillmar")) != 0; },
+         [&](Screen &s) {
+             EXPECT_EQ(s.TransientFor(xBox), xMain);
+             ownerDisabled = desk::ProgramThread::Ask([] { return !WinIsWindowEnabled(hwndMain); });
+             // As the scan thread reports it.
+             WinPostMsg(hwndMain, UM_SCANRESOLUTION, MPFROM2SHORT(150, 300), MPVOID);
+         }},
+        {"the report is handled with the box open",
+         [](Screen &) { return desk::ProgramThread::Ask([] { return usScanXRes == 150 && usScanYRes == 300; }); },
+         [](Screen &) { desk::Xdotool("key Return"); }},
+    });
+    ULONG answer = WinMessageBox(HWND_DESKTOP, hwndMain, "Stop the current job?", "Quillmar", 0, MB_YESNO | MB_QUERY);
+    user.Join();
+    EXPECT_EQ(user.Failed(), "");
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_EQ(answer, (ULONG)MBID_YES);
+    EXPECT_TRUE(WinIsWindowEnabled(hwndMain));
+}
+
+// The compact window keeps the place the window manager moved it to, as it
+// keeps the place its own title bar is dragged to.
+TEST_F(CopierDesktop, TheCompactWindowRemembersWhereTheUserMovedIt)
+{
+    ASSERT_TRUE(OpenMiniDlg());
+    unsigned long xMini = PmDesktopWindowId(hwndMini);
+    ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xMini); }));
+    LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    const struct {
+        const char *how;
+        int dx, dy;
+        bool dragged;
+    } moves[] = {{"the window manager", 300, -200, false}, {"its title bar", 60, 40, true}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.how);
+        Rect before;
+        ASSERT_TRUE(screen.Geometry(xMini, &before));
+        Rect to{before.x + m.dx, before.y + m.dy, before.cx, before.cy};
+        if (m.dragged) {
+            Rect t = ScreenRect(WinWindowFromID(hwndMini, FID_TITLEBAR));
+            int x = t.x + t.cx / 2, y = t.y + t.cy / 2;
+            desk::Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+            for (int step = 1; step <= 4; ++step)
+                desk::Xdotool("mousemove " + std::to_string(x + m.dx * step / 4) + " " + std::to_string(y + m.dy * step / 4));
+            desk::Xdotool("mouseup 1");
+        } else {
+            screen.MoveResize(xMini, to);
+        }
+        Rect now;
+        EXPECT_TRUE(WaitFor([&] {
+            return screen.Geometry(xMini, &now) && now == to && settingsLive.lMiniX == to.x &&
+                   settingsLive.lMiniY == cyScreen - (to.y + to.cy);
+        })) << "at " << now.x << "," << now.y << ", stored " << settingsLive.lMiniX << "," << settingsLive.lMiniY;
+    }
+}
+
+// The compact window's hide button, when the main dialog was never shown,
+// leaves the main dialog in the window list; the viewer hidden from its
+// window menu comes back with Viewer....
+TEST_F(CopierDesktop, WindowsTheUserHidesCanBeReachedAgain)
+{
+    ASSERT_TRUE(OpenMiniDlg());
+    unsigned long xMini = PmDesktopWindowId(hwndMini);
+    ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xMini); }));
+    Rect buttons = ScreenRect(WinWindowFromID(hwndMini, FID_MINMAX));
+    desk::ClickAt(buttons.x + buttons.cy / 2, buttons.y + buttons.cy / 2);  // Hide, the first
+    auto listed = [&](unsigned long w) {
+        std::vector<unsigned long> l = screen.ClientList();
+        return std::find(l.begin(), l.end(), w) != l.end();
+    };
+    EXPECT_TRUE(WaitFor([&] { return !hwndMiniOwner && listed(xMain); })) << "the program keeps a window in the list";
+    screen.Activate(xMain);  // chosen in the task bar
+    EXPECT_TRUE(WaitFor([&] { return WinIsWindowVisible(hwndMain) && screen.Viewable(xMain); }));
+
+    OpenViewer();
+    unsigned long xView = PmDesktopWindowId(hwndView);
+    ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xView); }));
+    std::vector<unsigned long> before = screen.Popups();
+    desk::User user({{"the window menu opens", [&](Screen &s) { return s.NewPopup(before) != 0; },
+                      [](Screen &) { desk::Xdotool("key h"); }}});
+    Rect sys = ScreenRect(WinWindowFromID(hwndView, FID_SYSMENU));
+    desk::ClickAt(sys.x + sys.cx / 2, sys.y + sys.cy / 2);
+    EXPECT_TRUE(WaitFor([&] { return !WinIsWindowVisible(hwndView) && !screen.Viewable(xView) && listed(xView); }));
+    user.Join();
+    EXPECT_EQ(user.Failed(), "");
+    PmChooseMenuItem(hwndMain, CMD_OPENVIEWER);
+    EXPECT_TRUE(WaitFor([&] {
+        return WinIsWindowVisible(hwndView) && screen.Viewable(xView) && WinQueryActiveWindow(HWND_DESKTOP) == hwndView;
+    }));
+}
+
+}  // namespace
