@@ -149,10 +149,9 @@ void Stop() {
 
 bool WaitFor(const std::function<bool()> &cond, int seconds) {
     auto until = Clock::now() + std::chrono::seconds(seconds);
-    auto t0 = Clock::now();
     for (;;) {
         PmPumpMessages();
-        if (cond()) { if (getenv("QM_DESK_DEBUG")) fprintf(stderr, "waited %lld ms\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count()); return true; }
+        if (cond()) return true;
         if (Clock::now() > until) return false;
         usleep(5000);
     }
@@ -278,10 +277,7 @@ void Screen::Close(unsigned long win) { SendClientMessage(D(dpy_), win, "_NET_CL
 
 bool Xdotool(const std::string &args) {
     std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-    auto t0 = Clock::now();
-    bool ok = system(cmd.c_str()) == 0;
-    if (getenv("QM_DESK_DEBUG")) fprintf(stderr, "xdotool %s: %lld ms\n", args.c_str(), (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
-    return ok;
+    return system(cmd.c_str()) == 0;
 }
 
 bool ClickAt(int x, int y) {

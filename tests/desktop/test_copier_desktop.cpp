@@ -266,24 +266,42 @@ TEST_F(CopierDesktop, TheCompactWindowRemembersWhereTheUserMovedIt)
     }
 }
 
-// The compact window's hide button, when the main dialog was never shown,
-// leaves the main dialog in the window list; the viewer hidden from its
-// window menu comes back with Viewer....
-TEST_F(CopierDesktop, WindowsTheUserHidesCanBeReachedAgain)
+// Started in compact mode, the main dialog was never on the screen: the
+// compact window's hide button still leaves the program in the window list,
+// and choosing it there shows the main dialog.
+class CompactStartDesktop : public CopierDesktop {
+protected:
+    void EditSettings(SETTINGS &s) override
+    {
+        CopierDesktop::EditSettings(s);
+        s.fMiniWindow = 1;
+    }
+};
+
+bool Listed(Screen &s, unsigned long win)
 {
-    ASSERT_TRUE(OpenMiniDlg());
+    std::vector<unsigned long> l = s.ClientList();
+    return std::find(l.begin(), l.end(), win) != l.end();
+}
+
+TEST_F(CompactStartDesktop, TheHideButtonLeavesTheProgramInTheWindowList)
+{
+    ASSERT_TRUE(hwndMini);
+    ASSERT_FALSE(WinIsWindowVisible(hwndMain));
     unsigned long xMini = PmDesktopWindowId(hwndMini);
     ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xMini); }));
     Rect buttons = ScreenRect(WinWindowFromID(hwndMini, FID_MINMAX));
     desk::ClickAt(buttons.x + buttons.cy / 2, buttons.y + buttons.cy / 2);  // Hide, the first
-    auto listed = [&](unsigned long w) {
-        std::vector<unsigned long> l = screen.ClientList();
-        return std::find(l.begin(), l.end(), w) != l.end();
-    };
-    EXPECT_TRUE(WaitFor([&] { return !hwndMiniOwner && listed(xMain); })) << "the program keeps a window in the list";
+    EXPECT_TRUE(WaitFor([&] { return !hwndMiniOwner && Listed(screen, xMain); })) << "a window in the list";
     screen.Activate(xMain);  // chosen in the task bar
     EXPECT_TRUE(WaitFor([&] { return WinIsWindowVisible(hwndMain) && screen.Viewable(xMain); }));
+}
 
+// The viewer hidden from its window menu stays in the window list and comes
+// back with the main dialog's Viewer....
+TEST_F(CopierDesktop, TheViewerHiddenFromItsWindowMenuComesBackWithViewer)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMain());
     OpenViewer();
     unsigned long xView = PmDesktopWindowId(hwndView);
     ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xView); }));
@@ -292,7 +310,7 @@ TEST_F(CopierDesktop, WindowsTheUserHidesCanBeReachedAgain)
                       [](Screen &) { desk::Xdotool("key h"); }}});
     Rect sys = ScreenRect(WinWindowFromID(hwndView, FID_SYSMENU));
     desk::ClickAt(sys.x + sys.cx / 2, sys.y + sys.cy / 2);
-    EXPECT_TRUE(WaitFor([&] { return !WinIsWindowVisible(hwndView) && !screen.Viewable(xView) && listed(xView); }));
+    EXPECT_TRUE(WaitFor([&] { return !WinIsWindowVisible(hwndView) && !screen.Viewable(xView) && Listed(screen, xView); }));
     user.Join();
     EXPECT_EQ(user.Failed(), "");
     PmChooseMenuItem(hwndMain, CMD_OPENVIEWER);

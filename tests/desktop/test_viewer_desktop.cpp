@@ -94,7 +94,7 @@ Rect Centre(Screen &s, HWND hwnd)
 TEST_F(ViewerDesktop, ActivationGivesTheImageAreaTheFocusAndTheKeys)
 {
     recorder.Watch(hwndViewClient);
-    EXPECT_TRUE(WaitFor([&] { return ClientHasTheKeyboard(); })) << "opened by the program";
+    ASSERT_TRUE(WaitFor([&] { return ClientHasTheKeyboard(); })) << "opened by the program";
     const struct {
         const char *how;
         std::function<void()> activate;
@@ -114,7 +114,7 @@ TEST_F(ViewerDesktop, ActivationGivesTheImageAreaTheFocusAndTheKeys)
         size_t gained = recorder.Count(hwndViewClient, WM_SETFOCUS, 1);
         size_t activated = recorder.Count(hwndViewClient, WM_ACTIVATE, 1);
         way.activate();
-        EXPECT_TRUE(WaitFor([&] { return ClientHasTheKeyboard(); }));
+        ASSERT_TRUE(WaitFor([&] { return ClientHasTheKeyboard(); }));
         EXPECT_GT(recorder.Count(hwndViewClient, WM_SETFOCUS, 1), gained);
         EXPECT_GT(recorder.Count(hwndViewClient, WM_ACTIVATE, 1), activated);
     }
@@ -136,7 +136,7 @@ TEST_F(ViewerDesktop, ActivationGivesTheImageAreaTheFocusAndTheKeys)
         SCOPED_TRACE(k.key);
         LONG before = k.state();
         ASSERT_TRUE(desk::Xdotool(std::string("key ") + k.key));
-        EXPECT_TRUE(WaitFor([&] { return k.state() != before; }));
+        ASSERT_TRUE(WaitFor([&] { return k.state() != before; }));
     }
     ASSERT_TRUE(desk::Xdotool("key Escape"));
     EXPECT_TRUE(WaitFor([] { return !fViewerOpen; })) << "Escape closes the viewer";
@@ -262,12 +262,13 @@ TEST_F(ViewerDesktop, MaximiseAndRestoreByTheWindowManagerTheButtonAndTheMenu)
     }
 }
 
-// "Value 100 is out of range": once the box is answered, the keys go to the
-// value field again, as they did before the box.
+// "Value 100 is out of range" after a click on OK: once the box is answered,
+// the keys go to the value field again.
 TEST_F(ViewerDesktop, AfterARangeBoxTheFocusIsBackInTheField)
 {
     PmSetMessageBoxAnswerer(nullptr);
     HWND hwndSpin = 0;
+    Rect ok;
     auto spinText = [&] {
         CHAR sz[32] = "";
         WinQueryWindowText(hwndSpin, sizeof sz, sz);
@@ -277,13 +278,14 @@ TEST_F(ViewerDesktop, AfterARangeBoxTheFocusIsBackInTheField)
         {"the value dialog opens", [](Screen &s) { return s.FindTitled("Posterize") != 0; },
          [&](Screen &) {
              desk::ProgramThread::Ask([&] {
-                 hwndSpin = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), IDC_VAL_SPIN);
-                 return hwndSpin != 0;
+                 HWND hwndDlg = WinQueryActiveWindow(HWND_DESKTOP);
+                 hwndSpin = WinWindowFromID(hwndDlg, IDC_VAL_SPIN);
+                 return hwndSpin && desk::ScreenRectOf(screen, WinWindowFromID(hwndDlg, DID_OK), &ok);
              });
              desk::Xdotool("key ctrl+a type 100");
          }},
         {"the field takes the typed value", [&](Screen &) { return desk::ProgramThread::Ask([&] { return spinText() == "100"; }); },
-         [](Screen &) { desk::Xdotool("key Return"); }},
+         [&](Screen &) { desk::ClickAt(ok.x + ok.cx / 2, ok.y + ok.cy / 2); }},
         {"the range box opens", [](Screen &s) { return s.FindTitled("ERROR") != 0; },
          [](Screen &) { desk::Xdotool("key Return"); }},
         {"the box is gone and the field has the keyboard",
