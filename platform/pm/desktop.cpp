@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -164,11 +165,51 @@ void SyncTopLevel(QWidget *pw, HWND hwnd, const QRect &geo) {
         pw->setMinimumSize(0, 0);
         pw->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
+    if (sizeable != pw->hasMouseTracking()) pw->setMouseTracking(sizeable);  // the sizing border's pointer
     bool maximized = sizeable && w->maximized && !w->minimized;
     if (maximized != pw->isMaximized())
         pw->setWindowState(maximized ? (pw->windowState() | Qt::WindowMaximized) : (pw->windowState() & ~Qt::WindowMaximized));
     // The desktop places a maximised window itself.
     if (!maximized && pw->geometry() != geo) pw->setGeometry(geo);
+}
+
+namespace {
+// The edges of a sizeable frame's sizing border under p; near a corner, both.
+Qt::Edges BorderEdges(const QWidget *pw, HWND hwnd, QPoint p) {
+    {
+        Lock g(ModelLock());
+        Window *w = Get(hwnd);
+        if (!pw->isWindow() || !IsOurFrame(w) || !(w->flFrame & FCF_SIZEBORDER) || w->maximized) return {};
+    }
+    int b = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER), corner = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+    bool left = p.x() < b, right = p.x() >= pw->width() - b, top = p.y() < b, bottom = p.y() >= pw->height() - b;
+    if (!left && !right && !top && !bottom) return {};
+    if (left || right) top |= p.y() < corner, bottom |= p.y() >= pw->height() - corner;
+    if (top || bottom) left |= p.x() < corner, right |= p.x() >= pw->width() - corner;
+    Qt::Edges e;
+    if (left) e |= Qt::LeftEdge;
+    if (right) e |= Qt::RightEdge;
+    if (top) e |= Qt::TopEdge;
+    if (bottom) e |= Qt::BottomEdge;
+    return e;
+}
+}  // namespace
+
+bool BorderPressed(QWidget *pw, HWND hwnd, QPoint p) {
+    Qt::Edges e = BorderEdges(pw, hwnd, p);
+    // The window manager sizes the window; what it does comes back as any
+    // size from outside.
+    return e && pw->windowHandle() && pw->windowHandle()->startSystemResize(e);
+}
+
+void BorderHover(QWidget *pw, HWND hwnd, QPoint p) {
+    Qt::Edges e = BorderEdges(pw, hwnd, p);
+    bool h = e & (Qt::LeftEdge | Qt::RightEdge), v = e & (Qt::TopEdge | Qt::BottomEdge);
+    bool falling = (e & Qt::LeftEdge && e & Qt::TopEdge) || (e & Qt::RightEdge && e & Qt::BottomEdge);
+    if (h && v) pw->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    else if (h) pw->setCursor(Qt::SizeHorCursor);
+    else if (v) pw->setCursor(Qt::SizeVerCursor);
+    else pw->unsetCursor();
 }
 
 void Activate(HWND hwndFrame) {

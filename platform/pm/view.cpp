@@ -183,6 +183,7 @@ void PmWidget::mousePressEvent(QMouseEvent *e) {
     Window *w = Get(hwnd);
     if (!w) return;
     QPoint p = e->position().toPoint();
+    if (w->kind == Kind::Frame && e->button() == Qt::LeftButton && BorderPressed(this, hwnd, p)) return;
     if (w->kind == Kind::TitleBar) { dragStart = e->globalPosition().toPoint(); return; }
     if (w->kind == Kind::MinMax) {
         std::vector<USHORT> cmds = MinMaxCommands(hwnd);
@@ -223,6 +224,7 @@ void PmWidget::mouseMoveEvent(QMouseEvent *e) {
         return;
     }
     QPoint p = e->position().toPoint();
+    if (w->kind == Kind::Frame && !e->buttons()) BorderHover(this, hwnd, p);
     if (w->kind == Kind::User) WinSendMsg(hwnd, WM_MOUSEMOVE, MPFROM2SHORT(p.x(), PmPointY(this, p.y())), 0);
 }
 

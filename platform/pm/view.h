@@ -57,6 +57,7 @@ class QApplication;
 class QDialog;
 class QObject;
 class QRect;
+class QPoint;
 namespace pm::view {
 QWidget *InnerWidget(HWND hwnd);  // the control's Qt widget, nullptr for painted windows
 QWidget *HostWidget(HWND hwnd);
@@ -73,6 +74,10 @@ void DesktopChanged(QWidget *top, HWND hwnd);
 // Geometry, state, size hints, owner and modality of a top-level frame.
 void SyncTopLevel(QWidget *pw, HWND hwnd, const QRect &geo);
 void Activate(HWND hwndFrame);  // raise and activate the frame's window
+// A press on a sizeable frame's sizing border starts the desktop's sizing
+// (TRUE); over the border the pointer shows the way it sizes.
+bool BorderPressed(QWidget *pw, HWND hwnd, QPoint p);
+void BorderHover(QWidget *pw, HWND hwnd, QPoint p);
 void WorkArea(LONG *x, LONG *y, LONG *cx, LONG *cy);  // PM rectangle
 // Shows the dialog modal to its parent's window and runs ModalLoop until it
 // ends: its result, or -1 when it did not end by itself (WM_QUIT, its

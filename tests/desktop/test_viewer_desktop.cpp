@@ -150,26 +150,39 @@ TEST_F(ViewerDesktop, TheWindowManagersMoveAndSizeReachTheFrame)
 {
     recorder.Watch(hwndView);
     recorder.Watch(hwndViewClient);
+    // The frame's own sizing border, dragged at its lower right corner: the
+    // window manager sizes the window once it holds the pointer.
+    auto dragCorner = [&](const Rect &to) {
+        Rect g, now;
+        ASSERT_TRUE(screen.Geometry(xView, &g));
+        int x = g.x + g.cx - 2, y = g.y + g.cy - 2, dx = to.cx - g.cx, dy = to.cy - g.cy;
+        auto at = [](int px, int py) { return "mousemove " + std::to_string(px) + " " + std::to_string(py); };
+        desk::Xdotool(at(x, y) + " mousedown 1");
+        for (int i = 0; i < desk::kWaitSeconds && !WaitFor([&] { return screen.Geometry(xView, &now) && !(now == g); }, 1); ++i)
+            desk::Xdotool(at(x + dx - i % 2, y + dy));
+        desk::Xdotool(at(x + dx, y + dy));
+        WaitFor([&] { return screen.Geometry(xView, &now) && now == to; });
+        desk::Xdotool("mouseup 1");
+    };
     const struct {
         const char *how;
         Rect to;
-        bool sizeOnly;
+        std::function<void(const Rect &)> act;
     } cases[] = {
-        {"wmctrl -e", Rect{120, 90, 700, 560}, false},
-        {"xdotool windowsize", Rect{120, 90, 520, 640}, true},
+        {"wmctrl -e", Rect{120, 90, 700, 560}, [&](const Rect &to) { screen.MoveResize(xView, to); }},
+        {"xdotool windowsize", Rect{120, 90, 520, 640}, [&](const Rect &to) { screen.Resize(xView, to.cx, to.cy); }},
+        {"a drag of the sizing border", Rect{120, 90, 610, 700}, dragCorner},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
         recorder.Clear(false);
         SWP old;
         WinQueryWindowPos(hwndView, &old);
-        if (c.sizeOnly)
-            screen.Resize(xView, c.to.cx, c.to.cy);
-        else
-            screen.MoveResize(xView, c.to);
+        c.act(c.to);
         SWP want = Pm(c.to);
         Rect now;
-        ASSERT_TRUE(WaitFor([&] { return screen.Geometry(xView, &now) && now == c.to && SameRect(hwndView, want); }));
+        ASSERT_TRUE(WaitFor([&] { return screen.Geometry(xView, &now) && now == c.to && SameRect(hwndView, want); }))
+            << "at " << now.x << "," << now.y << " " << now.cx << "x" << now.cy;
         EXPECT_GT(recorder.Count(hwndView, WM_ADJUSTWINDOWPOS), 0u);
         EXPECT_TRUE(recorder.Saw(hwndView, WM_SIZE, MPFROM2SHORT(c.to.cx, c.to.cy)));
         // PM's origin is the lower left corner: a new height with the top
