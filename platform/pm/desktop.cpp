@@ -12,7 +12,14 @@
 #include <QThread>
 #include <QWindow>
 
+#include <cstdlib>
 #include <set>
+
+#ifdef QM_HAVE_XCB
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace pm::view {
 namespace {
@@ -210,6 +217,38 @@ void BorderHover(QWidget *pw, HWND hwnd, QPoint p) {
     else if (h) pw->setCursor(Qt::SizeHorCursor);
     else if (v) pw->setCursor(Qt::SizeVerCursor);
     else pw->unsetCursor();
+}
+
+void StartMoveOrSize(HWND hwndFrame, bool fSize) {
+#ifdef QM_HAVE_XCB
+    QWidget *pw = HostWidget(hwndFrame);
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!pw || !pw->isWindow() || !pw->isVisible() || !x11) return;
+    // EWMH's keyboard move and size: the arrow keys move or size the window
+    // until Enter, Escape puts it back.
+    xcb_connection_t *c = x11->connection();
+    const char name[] = "_NET_WM_MOVERESIZE";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!atom) return;
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = (xcb_window_t)pw->winId();
+    ev.type = atom->atom;
+    QPoint at = pw->mapToGlobal(QPoint(pw->width() / 2, pw->height() / 2));
+    ev.data.data32[0] = at.x();
+    ev.data.data32[1] = at.y();
+    ev.data.data32[2] = fSize ? 9 : 10;  // _NET_WM_MOVERESIZE_SIZE_KEYBOARD, _MOVE_KEYBOARD
+    ev.data.data32[3] = 0;
+    ev.data.data32[4] = 1;  // from an application
+    free(atom);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, (const char *)&ev);
+    xcb_flush(c);
+#else
+    (void)hwndFrame;
+    (void)fSize;
+#endif
 }
 
 void Activate(HWND hwndFrame) {

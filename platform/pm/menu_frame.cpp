@@ -187,6 +187,7 @@ void CreateFrameControls(HWND frame, ULONG fcf, PCSZ pszTitle, bool fMaximize) {
         static const PMRES_MENUITEM sysItems[] = {
             {"~Restore", SC_RESTORE, MIS_SYSCOMMAND, MIA_DISABLED, nullptr, 0},
             {"~Move", SC_MOVE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"~Size", SC_SIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
             {"Mi~nimize", SC_MINIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
             {"Ma~ximize", SC_MAXIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
             {"~Hide", SC_HIDE, MIS_SYSCOMMAND, 0, nullptr, 0},
@@ -194,8 +195,9 @@ void CreateFrameControls(HWND frame, ULONG fcf, PCSZ pszTitle, bool fMaximize) {
             {"~Close", SC_CLOSE, MIS_SYSCOMMAND, 0, nullptr, 0},
         };
         std::vector<PMRES_MENUITEM> items;
+        // Size for a frame with a sizing border only.
         for (const PMRES_MENUITEM &it : sysItems)
-            if (fMaximize || it.id != SC_MAXIMIZE) items.push_back(it);
+            if ((fMaximize || it.id != SC_MAXIMIZE) && ((fcf & FCF_SIZEBORDER) || it.id != SC_SIZE)) items.push_back(it);
         const PMRES_MENUITEM sysBar[] = {{"", SC_SYSMENU, MIS_SYSCOMMAND | MIS_SUBMENU, 0, items.data(), (ULONG)items.size()}};
         BuildMenu(frame, frame, sysBar, 1, FID_SYSMENU);
     }
@@ -332,7 +334,14 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case SC_MAXIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE | SWP_SHOW); return 0;
         case SC_RESTORE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW); return 0;
-        case SC_SIZE: case SC_MOVE: case SC_NEXT: case SC_APPMENU: case SC_SYSMENU: return 0;
+        case SC_MOVE:
+        case SC_SIZE:
+            // The desktop moves or sizes the window with the arrow keys and
+            // the pointer until Enter, as PM's frame does; what it does
+            // comes back as any move or size from outside.
+            view::StartMoveOrSize(hwnd, SHORT1FROMMP(mp1) == SC_SIZE);
+            return 0;
+        case SC_NEXT: case SC_APPMENU: case SC_SYSMENU: return 0;
         }
         // Any other command (an item the program added to the system menu)
         // is the client's, as in PM.  The client's default sends it back up:

@@ -78,6 +78,8 @@ void Activate(HWND hwndFrame);  // raise and activate the frame's window
 // (TRUE); over the border the pointer shows the way it sizes.
 bool BorderPressed(QWidget *pw, HWND hwnd, QPoint p);
 void BorderHover(QWidget *pw, HWND hwnd, QPoint p);
+// The system menu's Move and Size: the desktop's own move or size.
+void StartMoveOrSize(HWND hwndFrame, bool fSize);
 void WorkArea(LONG *x, LONG *y, LONG *cx, LONG *cy);  // PM rectangle
 // Shows the dialog modal to its parent's window and runs ModalLoop until it
 // ends: its result, or -1 when it did not end by itself (WM_QUIT, its
