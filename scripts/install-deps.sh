@@ -14,7 +14,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-dejavu-core
   attr file poppler-utils netpbm libvips-tools
-  xvfb openbox xdotool
+  xvfb openbox xdotool libx11-dev libxcb1-dev
 )
 
 missing=()
