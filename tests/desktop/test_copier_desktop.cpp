@@ -319,4 +319,83 @@ TEST_F(CopierDesktop, TheViewerHiddenFromItsWindowMenuComesBackWithViewer)
     }));
 }
 
+// Each item of the main dialog's, the compact window's and the viewer's
+// system menus does its part on the desktop; Restore is off while a frame
+// is neither minimised nor maximised.
+TEST_F(CopierDesktop, TheSystemMenuItemsOfEachFrameDoTheirPart)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowMain());
+    OpenViewer();
+    unsigned long xView = PmDesktopWindowId(hwndView);
+    ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xView); }));
+    auto restoreOff = [](HWND hwndFrame) {
+        return SHORT1FROMMR(WinSendMsg(WinWindowFromID(hwndFrame, FID_SYSMENU), MM_QUERYITEMATTR, MPFROM2SHORT(SC_RESTORE, TRUE),
+                                       MPFROMSHORT(MIA_DISABLED))) != 0;
+    };
+    auto iconified = [&](unsigned long w) { return Listed(screen, w) && screen.HasState(w, "_NET_WM_STATE_HIDDEN"); };
+    auto backFromTheList = [&](unsigned long w, HWND hwnd) {
+        screen.Activate(w);
+        EXPECT_TRUE(WaitFor([&] { return WinIsWindowVisible(hwnd) && screen.Viewable(w) && !iconified(w); }));
+    };
+    unsigned long xAbout = 0, xMini = 0;
+    Rect miniButtons;
+    const struct Item {
+        const char *what;
+        HWND *frame;
+        USHORT id;
+        std::vector<desk::User::Step> user;
+        std::function<bool()> done;
+        std::function<void()> after;
+    } items[] = {
+        {"main dialog: About...", &hwndMain, CMD_ABOUT,
+         {{"the About box opens",
+           [&](Screen &s) {
+               unsigned long a = s.ActiveWindow();
+               return a && a != xMain && s.TransientFor(a) == xMain && (xAbout = a) != 0;
+           },
+           [](Screen &) { desk::Xdotool("key Return"); }},
+          {"the About box closes", [&](Screen &s) { return !s.Viewable(xAbout); }, [](Screen &) {}}},
+         [] { return true; }, {}},
+        {"main dialog: Minimize is compact mode", &hwndMain, SC_MINIMIZE,
+         {{"the compact window opens",
+           [&](Screen &) {
+               return desk::ProgramThread::Ask([&] {
+                   xMini = hwndMini ? PmDesktopWindowId(hwndMini) : 0;
+                   return xMini && screen.Viewable(xMini) && desk::ScreenRectOf(screen, WinWindowFromID(hwndMini, FID_MINMAX), &miniButtons);
+               });
+           },
+           // Its maximise button, the last, goes back to the main dialog.
+           [&](Screen &) { desk::ClickAt(miniButtons.x + miniButtons.cx - miniButtons.cy / 2, miniButtons.y + miniButtons.cy / 2); }}},
+         [&] { return !hwndMini && WinIsWindowVisible(hwndMain) && screen.Viewable(xMain); }, {}},
+        {"main dialog: Hide", &hwndMain, SC_HIDE, {}, [&] { return !WinIsWindowVisible(hwndMain) && iconified(xMain); },
+         [&] { backFromTheList(xMain, hwndMain); }},
+        {"viewer: Minimize", &hwndView, SC_MINIMIZE, {}, [&] { return iconified(xView); }, [&] { backFromTheList(xView, hwndView); }},
+        {"viewer: Close", &hwndView, SC_CLOSE, {}, [] { return !fViewerOpen; }, {}},
+    };
+    for (const Item &it : items) {
+        SCOPED_TRACE(it.what);
+        EXPECT_TRUE(restoreOff(*it.frame));
+        std::unique_ptr<desk::User> user;
+        if (!it.user.empty())
+            user = std::make_unique<desk::User>(it.user);
+        PmChooseMenuItem(*it.frame, it.id);
+        EXPECT_TRUE(WaitFor([&] { return (!user || user->StepsDone() == (int)it.user.size() || !user->Failed().empty()) && it.done(); }));
+        if (user) {
+            user->Join();
+            EXPECT_EQ(user->Failed(), "");
+        }
+        if (it.after)
+            it.after();
+    }
+    // The compact window's Minimize keeps it in the window list.
+    ASSERT_TRUE(OpenMiniDlg());
+    xMini = PmDesktopWindowId(hwndMini);
+    ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xMini); }));
+    EXPECT_TRUE(restoreOff(hwndMini));
+    PmChooseMenuItem(hwndMini, SC_MINIMIZE);
+    EXPECT_TRUE(WaitFor([&] { return iconified(xMini); }));
+    EXPECT_FALSE(restoreOff(hwndMini));
+    backFromTheList(xMini, hwndMini);
+}
+
 }  // namespace
