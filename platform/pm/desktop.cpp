@@ -16,8 +16,7 @@
 #include <set>
 
 #ifdef QM_HAVE_XCB
-#include <QGuiApplication>
-#include <qguiapplication_platform.h>
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -68,7 +67,7 @@ void ApplyDesktopChange(HWND hwnd) {
     PmRectOf(pw, &x, &y, &cx, &cy);
     UserMovedOrSized(hwnd, x, y, cx, cy);
     // Where the model would not follow, the desktop is told again.
-    SyncTree(hwnd);
+    Sync(hwnd);
 }
 
 // Activation is read once Qt has settled which window is active.
@@ -168,7 +167,8 @@ void SyncTopLevel(QWidget *pw, HWND hwnd, const QRect &geo) {
     bool sizeable = (w->flFrame & FCF_SIZEBORDER) != 0;
     if (HasWindowManager() && !sizeable) {
         if (pw->minimumSize() != geo.size() || pw->maximumSize() != geo.size()) pw->setFixedSize(geo.size());
-    } else if (HasWindowManager() && pw->minimumSize() != QSize(0, 0) || pw->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) {
+    } else if (HasWindowManager() &&
+               (pw->minimumSize() != QSize(0, 0) || pw->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))) {
         pw->setMinimumSize(0, 0);
         pw->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
@@ -285,6 +285,9 @@ int RunDialog(QDialog &dlg) {
 
 void PaintPending() {
     if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    // Not from inside a paint (a pause in WM_PAINT): Qt paints one at a time.
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->paintingActive()) return;
     // The paints that are due, now: a text set just before a pause of this
     // thread is then on the screen during it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
