@@ -12,7 +12,9 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #ifdef QM_HAVE_XCB
@@ -82,6 +84,9 @@ void ApplyActivation() {
         Window *w = Get(h);
         if (!aw || !w || w->kind != Kind::Frame || HostWidget(h) != aw) h = 0;
     }
+    // Chosen in the task bar, a listed frame that the model holds hidden or
+    // minimised comes back first.
+    if (h && AwayButListed(Get(h)) && !aw->property("qmIconifying").toBool()) UserSwitchTo(h);
     // 0: a box, a file dialog, the help window or another program is active.
     UserActivated(h);
 }
@@ -219,14 +224,55 @@ void BorderHover(QWidget *pw, HWND hwnd, QPoint p) {
     else pw->unsetCursor();
 }
 
+#ifdef QM_HAVE_XCB
+// The X server Qt's X11 platform talks to; none elsewhere (the offscreen
+// platform may answer the X11 interface without a connection).
+static xcb_connection_t *XConnection() {
+    if (QGuiApplication::platformName() != "xcb") return nullptr;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+#endif
+
+bool HasIconicMap() {
+#ifdef QM_HAVE_XCB
+    return XConnection() != nullptr;
+#else
+    return false;
+#endif
+}
+
+void MapAsIcon(QWidget *pw, bool fIcon) {
+    if (pw->property("qmMapIcon").toBool() == fIcon) return;
+    pw->setProperty("qmMapIcon", fIcon);
+#ifdef QM_HAVE_XCB
+    xcb_connection_t *c = XConnection();
+    if (!c) return;
+    // ICCCM's WM_HINTS: flags, input, initial_state, then six more words;
+    // the rest of what Qt put there is kept.
+    auto win = (xcb_window_t)pw->winId();
+    uint32_t hints[9] = {0, 0, 1, 0, 0, 0, 0, 0, 0};
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, win, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+    if (r) {
+        int n = std::min(9, xcb_get_property_value_length(r) / 4);
+        memcpy(hints, xcb_get_property_value(r), size_t(n) * 4);
+        free(r);
+    }
+    hints[0] |= 2;  // StateHint
+    hints[2] = fIcon ? 3 : 1;  // IconicState : NormalState
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_flush(c);
+#endif
+}
+
 void StartMoveOrSize(HWND hwndFrame, bool fSize) {
 #ifdef QM_HAVE_XCB
     QWidget *pw = HostWidget(hwndFrame);
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!pw || !pw->isWindow() || !pw->isVisible() || !x11) return;
+    xcb_connection_t *c = XConnection();
+    if (!pw || !pw->isWindow() || !pw->isVisible() || !c) return;
     // EWMH's keyboard move and size: the arrow keys move or size the window
     // until Enter, Escape puts it back.
-    xcb_connection_t *c = x11->connection();
     const char name[] = "_NET_WM_MOVERESIZE";
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
     if (!atom) return;

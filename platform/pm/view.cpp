@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -99,9 +100,14 @@ protected:
         // Chosen in the task bar: the desktop un-iconified a listed frame
         // that pm still holds hidden or minimised.  Carried out after this
         // event, as the model's answer changes the widget's state again.
+        // Until the desktop has mapped it as the icon asked for, a plain
+        // state is not the user's.
+        if (e->type() == QEvent::WindowStateChange && e->spontaneous() && isWindow() && isMinimized())
+            setProperty("qmIconifying", false);
         if (e->type() == QEvent::WindowStateChange && isWindow() && !isMinimized() && AwayButListed(Get(hwnd))) {
             HWND h = hwnd;
-            QMetaObject::invokeMethod(this, [h] { UserSwitchTo(h); }, Qt::QueuedConnection);
+            if (!property("qmIconifying").toBool())
+                QMetaObject::invokeMethod(this, [h] { UserSwitchTo(h); }, Qt::QueuedConnection);
         } else if (e->type() == QEvent::WindowStateChange && isWindow()) {
             DesktopChanged(this, hwnd);
         }
@@ -807,10 +813,19 @@ void Sync(HWND hwnd) {
     if (!pw->parentWidget() && AwayButListed(w)) {
         // Unmapped, it would drop out of the task bar and the program would
         // run on with no way back to it.
-        if (pw->isHidden() || !pw->isMinimized()) pw->showMinimized();
+        if (pw->isHidden() && HasIconicMap()) {
+            // An unmapped window goes on the screen as an icon from its map
+            // on: Qt's minimise reaches only a mapped one.
+            pw->setProperty("qmIconifying", true);
+            MapAsIcon(pw, true);
+            pw->show();
+        } else if (pw->isHidden() || !pw->isMinimized()) {
+            pw->showMinimized();
+        }
     } else {
         bool visible = (w->style & WS_VISIBLE) != 0 && !(w->minimized && !pw->parentWidget());
         if (visible && pw->isMinimized()) pw->setWindowState(pw->windowState() & ~Qt::WindowMinimized);
+        if (visible && pw->isHidden() && !pw->parentWidget()) MapAsIcon(pw, false);
         if (pw->isHidden() == visible) pw->setVisible(visible);
     }
     pw->update();

@@ -78,6 +78,10 @@ void Activate(HWND hwndFrame);  // raise and activate the frame's window
 // (TRUE); over the border the pointer shows the way it sizes.
 bool BorderPressed(QWidget *pw, HWND hwnd, QPoint p);
 void BorderHover(QWidget *pw, HWND hwnd, QPoint p);
+// Whether the top-level window, when it is next mapped, goes on the screen as
+// an icon (X's initial state; Qt's minimise reaches only a mapped window).
+void MapAsIcon(QWidget *pw, bool fIcon);
+bool HasIconicMap();  // MapAsIcon works on this desktop
 // The system menu's Move and Size: the desktop's own move or size.
 void StartMoveOrSize(HWND hwndFrame, bool fSize);
 void WorkArea(LONG *x, LONG *y, LONG *cx, LONG *cy);  // PM rectangle

@@ -292,7 +292,10 @@ TEST_F(CompactStartDesktop, TheHideButtonLeavesTheProgramInTheWindowList)
     ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xMini); }));
     Rect buttons = ScreenRect(WinWindowFromID(hwndMini, FID_MINMAX));
     desk::ClickAt(buttons.x + buttons.cy / 2, buttons.y + buttons.cy / 2);  // Hide, the first
-    EXPECT_TRUE(WaitFor([&] { return !hwndMiniOwner && Listed(screen, xMain); })) << "a window in the list";
+    EXPECT_TRUE(WaitFor([&] {
+        return !hwndMiniOwner && Listed(screen, xMain) && screen.HasState(xMain, "_NET_WM_STATE_HIDDEN") &&
+               !WinIsWindowVisible(hwndMain);
+    })) << "the main dialog waits in the list, iconified";
     screen.Activate(xMain);  // chosen in the task bar
     EXPECT_TRUE(WaitFor([&] { return WinIsWindowVisible(hwndMain) && screen.Viewable(xMain); }));
 }
