@@ -138,12 +138,12 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     WinShowWindow(hwndDlg, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
     ULONG result = DID_ERROR;
-    bool ended = ModalLoop([&] {
+    // WM_QUIT ends the dialog too and stays queued for the outer loop.
+    ModalLoop([&] {
         Window *w = Get(hwndDlg);
         if (w && w->dismissed) result = w->dlgResult;
         return !w || w->dismissed;
     });
-    (void)ended;  // WM_QUIT ends the dialog and stays for the outer loop
     bool wasActive = WinQueryActiveWindow(HWND_DESKTOP) == hwndDlg || !WinQueryActiveWindow(HWND_DESKTOP);
     if (Window *w = Get(hwndDlg)) w->modal = false;
     EnableOwnerFrame(disabled);
