@@ -14,7 +14,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-dejavu-core
   attr file poppler-utils netpbm libvips-tools libtiff-tools
-  xvfb openbox xdotool libx11-dev libxfixes-dev
+  xvfb openbox xdotool libx11-dev libxcb1-dev libxfixes-dev
   desktop-file-utils libglib2.0-bin
 )
 

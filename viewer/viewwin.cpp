@@ -213,8 +213,15 @@ void ApplyDithering(HWND hwndMenu, USHORT usDither)
 
 ULONG OpenViewer(void)
 {
-    if (fViewerOpen)
+    if (fViewerOpen) {
+        // Hidden or minimised by the user, the open viewer comes back in front.
+        SWP swp;
+        ULONG fl = SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE;
+        if (WinQueryWindowPos(hwndView, &swp) && (swp.fl & SWP_MINIMIZE))
+            fl |= SWP_RESTORE;
+        WinSetWindowPos(hwndView, HWND_TOP, 0, 0, 0, 0, fl);
         return 0;
+    }
     if (!WinRegisterClass(hab, VIEWER_CLASS, ViewerWndProc, CS_SIZEREDRAW, 0))
         AssertFalse(__LINE__);
     ULONG flCreate = VIEWER_FCF;

@@ -2,6 +2,7 @@
 // test may put a clock of its own here, so that a timing rule of the
 // program (the scanner's reset time) is checked without waiting.
 #include "dos/dos_test.h"
+#include "dos/pause.h"
 
 #include <chrono>
 #include <mutex>
@@ -12,6 +13,7 @@ namespace {
 std::mutex mtxClock;
 std::function<unsigned long long()> fnNow;
 std::function<void(ULONG)> fnSleep;
+std::function<void()> fnBeforePause;
 
 }  // namespace
 
@@ -29,6 +31,23 @@ unsigned long long ClockMs()
     return (unsigned long long)std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+void SetBeforePause(std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(mtxClock);
+    fnBeforePause = std::move(fn);
+}
+
+void BeforePause()
+{
+    std::function<void()> fn;
+    {
+        std::lock_guard<std::mutex> lock(mtxClock);
+        fn = fnBeforePause;
+    }
+    if (fn)
+        fn();
 }
 
 void ClockSleep(ULONG msec)

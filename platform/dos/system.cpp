@@ -1,5 +1,6 @@
 // File-system and system information, date and time, threads, sleep, beep.
 #include "dos/config.h"
+#include "dos/pause.h"
 #include "dos/internal.h"
 
 #include <algorithm>
@@ -143,6 +144,7 @@ APIRET DosError(ULONG error)
 
 APIRET DosSleep(ULONG msec)
 {
+    dos::BeforePause();
     dos::ClockSleep(msec);
     return NO_ERROR;
 }

@@ -5,6 +5,7 @@
 #include "dos/device.h"
 #include "dos/dos.h"
 #include "dos/path.h"
+#include "dos/pause.h"
 #include "gpi/devicecontext.h"
 #include "imaging/imaging_host.h"
 #include "imaging/l_lib.h"
@@ -123,6 +124,8 @@ void HostInit(const PMRES_PROGRAM *pResources)
             return dos::ToHostPath(os2.c_str(), &host, &rc) ? host : std::string();
         },
         [](const std::string &host) { return dos::FromHostPath(host); });
+    // The window thread paints what it set up before it pauses.
+    dos::SetBeforePause([] { pm::PaintPending(); });
 
     spooler::Configure(SpoolerConfig(cfg));
     gpi::SetPrinterDcFactory(spooler::MakePrinterDcFactory());

@@ -204,6 +204,37 @@ void RunOn(Queue *q, const std::function<void()> &fn) {
     q->cv.wait(lk, [&] { return c->done; });
 }
 
+bool ModalLoop(const std::function<bool()> &done) {
+    Queue *q = tQueue;
+    QMSG m;
+    while (!done()) {
+        if (!q) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            continue;
+        }
+        ProcessSent(q);
+        if (done()) break;
+        if (TakeMsg(q, &m, 0, 0, 0, true)) {
+            if (m.msg == WM_QUIT) {
+                WinPostMsg(m.hwnd, WM_QUIT, m.mp1, m.mp2);
+                return false;
+            }
+            WinDispatchMsg(0, &m);
+            continue;
+        }
+        if (q == gMain && RunWaitingScript()) continue;
+        if (q == gMain) {
+            // Returns once an event was handled: a click that ends the loop
+            // is seen at once.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        } else {
+            std::unique_lock<std::mutex> lk(q->m);
+            q->cv.wait_for(lk, std::chrono::milliseconds(50), [&] { return !q->posted.empty() || !q->sent.empty(); });
+        }
+    }
+    return true;
+}
+
 MRESULT Call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP proc = nullptr;
     {

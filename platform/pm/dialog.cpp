@@ -47,7 +47,9 @@ BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fCalcWindow
     return TRUE;
 }
 
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, PVOID pCreateParams) {
+namespace {
+// fModal: run by WinDlgBox, so the desktop shows it modal from its first show.
+HWND LoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG idDlg, PVOID pCreateParams, bool fModal) {
     const PMRES_DIALOG *t = FindDialog(idDlg);
     if (!t) { SetLastError(PMERR_RESOURCE_NOT_FOUND); return 0; }
     if (!Get(hwndParent) || (hwndOwner && !Get(hwndOwner))) { SetLastError(PMERR_INVALID_HWND); return 0; }
@@ -77,6 +79,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
         Window *w = Get(dlg);
         w->flFrame = t->flFrame;
         w->isDialog = true;
+        w->modal = fModal;
         w->embedded = embedded;
         w->pp[PP_FONTNAMESIZE] = std::vector<BYTE>(font.begin(), font.end());
         w->pp[PP_FONTNAMESIZE].push_back(0);
@@ -115,36 +118,44 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     if (t->fVisible && !Get(dlg)->dismissed) WinShowWindow(dlg, TRUE);
     return dlg;
 }
+}  // namespace
+
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, PVOID pCreateParams) {
+    return LoadDlg(hwndParent, hwndOwner, pfnDlgProc, idDlg, pCreateParams, false);
+}
 
 ULONG WinProcessDlg(HWND hwndDlg) {
+    HWND owner = 0;
     {
         Lock g(ModelLock());
         Window *w = Get(hwndDlg);
         if (!w) { SetLastError(PMERR_INVALID_HWND); return DID_ERROR; }
         w->modal = true;
         if (w->dismissed) { w->modal = false; return w->dlgResult; }
+        owner = w->owner;
     }
+    // The owner's frame takes no input while the dialog runs, as in PM.
+    HWND disabled = DisableOwnerFrame(owner, hwndDlg);
     WinShowWindow(hwndDlg, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
-    QMSG q;
     ULONG result = DID_ERROR;
-    for (;;) {
+    // WM_QUIT ends the dialog too and stays queued for the outer loop.
+    ModalLoop([&] {
         Window *w = Get(hwndDlg);
-        if (!w) break;
-        if (w->dismissed) { result = w->dlgResult; break; }
-        if (!WinGetMsg(0, &q, 0, 0, 0)) {
-            // WM_QUIT ends the dialog and stays for the outer loop.
-            WinPostMsg(q.hwnd, WM_QUIT, q.mp1, q.mp2);
-            break;
-        }
-        WinDispatchMsg(0, &q);
-    }
+        if (w && w->dismissed) result = w->dlgResult;
+        return !w || w->dismissed;
+    });
+    bool wasActive = WinQueryActiveWindow(HWND_DESKTOP) == hwndDlg || !WinQueryActiveWindow(HWND_DESKTOP);
     if (Window *w = Get(hwndDlg)) w->modal = false;
+    EnableOwnerFrame(disabled);
+    // The owner is active again, with the focus where it was.
+    if (disabled && wasActive && WinIsWindowVisible(disabled)) WinSetActiveWindow(HWND_DESKTOP, disabled);
     return result;
 }
 
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
-    HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
+    (void)hmod;
+    HWND dlg = LoadDlg(hwndParent, hwndOwner, pfnDlgProc, idDlg, pCreateParams, true);
     if (!dlg) return DID_ERROR;
     ULONG r = WinProcessDlg(dlg);
     WinDestroyWindow(dlg);

@@ -185,8 +185,9 @@ void CreateFrameControls(HWND frame, ULONG fcf, PCSZ pszTitle, bool fMaximize) {
         WinCreateWindow(frame, WC_TITLEBAR, pszTitle, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
     if (fcf & FCF_SYSMENU) {
         static const PMRES_MENUITEM sysItems[] = {
-            {"~Restore", SC_RESTORE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"~Restore", SC_RESTORE, MIS_SYSCOMMAND, MIA_DISABLED, nullptr, 0},
             {"~Move", SC_MOVE, MIS_SYSCOMMAND, 0, nullptr, 0},
+            {"~Size", SC_SIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
             {"Mi~nimize", SC_MINIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
             {"Ma~ximize", SC_MAXIMIZE, MIS_SYSCOMMAND, 0, nullptr, 0},
             {"~Hide", SC_HIDE, MIS_SYSCOMMAND, 0, nullptr, 0},
@@ -194,13 +195,31 @@ void CreateFrameControls(HWND frame, ULONG fcf, PCSZ pszTitle, bool fMaximize) {
             {"~Close", SC_CLOSE, MIS_SYSCOMMAND, 0, nullptr, 0},
         };
         std::vector<PMRES_MENUITEM> items;
+        // Size for a frame with a sizing border only.
         for (const PMRES_MENUITEM &it : sysItems)
-            if (fMaximize || it.id != SC_MAXIMIZE) items.push_back(it);
+            if ((fMaximize || it.id != SC_MAXIMIZE) && ((fcf & FCF_SIZEBORDER) || it.id != SC_SIZE)) items.push_back(it);
         const PMRES_MENUITEM sysBar[] = {{"", SC_SYSMENU, MIS_SYSCOMMAND | MIS_SUBMENU, 0, items.data(), (ULONG)items.size()}};
         BuildMenu(frame, frame, sysBar, 1, FID_SYSMENU);
     }
     if (fcf & (FCF_MINMAX | FCF_HIDEBUTTON))
         WinCreateWindow(frame, (PCSZ)0xffff0030, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr, nullptr);
+}
+
+void UpdateSysMenu(HWND hwndFrame) {
+    bool min = false, max = false;
+    {
+        Lock g(ModelLock());
+        Window *f = Get(hwndFrame);
+        if (!f) return;
+        min = f->minimized;
+        max = f->maximized;
+    }
+    HWND sys = WinWindowFromID(hwndFrame, FID_SYSMENU);
+    if (!sys) return;
+    // What the frame's state allows, as PM greys its system menu.
+    const std::pair<USHORT, bool> off[] = {{SC_RESTORE, !min && !max}, {SC_MINIMIZE, min}, {SC_MAXIMIZE, max}};
+    for (auto [id, disabled] : off)
+        MenuProc(sys, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE), MPFROM2SHORT(MIA_DISABLED, disabled ? MIA_DISABLED : 0));
 }
 
 void LayoutFrame(HWND hwndFrame) {
@@ -261,9 +280,26 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND client = WinWindowFromID(hwnd, FID_CLIENT);
     switch (msg) {
     case WM_ACTIVATE:
-        // The client hears of its frame's activation, as in PM.
+        // The client hears of its frame's activation, as in PM; an activated
+        // frame gives the focus back.
         if (client) WinSendMsg(client, msg, mp1, mp2);
-        break;
+        if (SHORT1FROMMP(mp1) && Get(hwnd)) RestoreFocus(hwnd);
+        return 0;
+    case WM_ADJUSTWINDOWPOS: {
+        auto *pswp = (PSWP)mp1;
+        if (!pswp) return 0;
+        Lock g(ModelLock());
+        Window *w = Get(hwnd);
+        if (!w) return 0;
+        if (pswp->fl & SWP_MAXIMIZE) {
+            pswp->fl |= SWP_MOVE | SWP_SIZE;
+            MaximizedRect(hwnd, &pswp->x, &pswp->y, &pswp->cx, &pswp->cy);
+        } else if ((pswp->fl & SWP_RESTORE) && w->maximized && w->hasRestore) {
+            pswp->fl |= SWP_MOVE | SWP_SIZE;
+            pswp->x = w->restoreX; pswp->y = w->restoreY; pswp->cx = w->restoreCx; pswp->cy = w->restoreCy;
+        }
+        return 0;
+    }
     case WM_COMMAND:
     case WM_CONTROL:
     case WM_VSCROLL:
@@ -282,15 +318,42 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         routing = outer;
         return mr;
     }
-    case WM_SYSCOMMAND:
+    case WM_SYSCOMMAND: {
         switch (SHORT1FROMMP(mp1)) {
         case SC_CLOSE: WinPostMsg(client ? client : hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_HIDE: WinShowWindow(hwnd, FALSE); return 0;
-        case SC_MINIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE); return 0;
+        case SC_HIDE:
+        case SC_MINIMIZE: {
+            // Whatever the user sent away stays within reach (listed).
+            {
+                Lock g(ModelLock());
+                if (Window *w = Get(hwnd)) w->awayByUser = true;
+            }
+            if (SHORT1FROMMP(mp1) == SC_HIDE) WinShowWindow(hwnd, FALSE);
+            else WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+            return 0;
+        }
         case SC_MAXIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE | SWP_SHOW); return 0;
         case SC_RESTORE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW); return 0;
+        case SC_MOVE:
+        case SC_SIZE:
+            // The desktop moves or sizes the window with the arrow keys and
+            // the pointer until Enter, as PM's frame does; what it does
+            // comes back as any move or size from outside.
+            view::StartMoveOrSize(hwnd, SHORT1FROMMP(mp1) == SC_SIZE);
+            return 0;
+        case SC_NEXT: case SC_APPMENU: case SC_SYSMENU: return 0;
         }
-        return 0;
+        // Any other command (an item the program added to the system menu)
+        // is the client's, as in PM.  The client's default sends it back up:
+        // it must not come down again.
+        static thread_local HWND routing = 0;
+        if (!client || routing == hwnd) return 0;
+        HWND outer = routing;
+        routing = hwnd;
+        MRESULT mr = WinSendMsg(client, msg, mp1, mp2);
+        routing = outer;
+        return mr;
+    }
     case WM_SETICON: {
         {
             Lock g(ModelLock());

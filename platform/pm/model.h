@@ -64,7 +64,11 @@ struct Window {
     ULONG dlgResult = 0;
     bool minimized = false, maximized = false;
     bool everShown = false;  // a window-list entry lists the frame from its first show on
+    bool awayByUser = false;  // hidden or minimised by its own command: listed until back
     bool embedded = false;  // drawn inside its owner's top-level window
+    HWND focusSave = 0;     // the window in this frame that had the focus last
+    bool hasRestore = false;  // the rectangle Restore goes back to, once maximised
+    LONG restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;
 
     // controls
     USHORT check = 0;          // buttons
@@ -121,6 +125,14 @@ void ProcessSent(Queue *q);
 void Wake(Queue *q);
 bool RunWaitingScript();  // the test's PmWhenWaiting script; true when it ended
 void WatchPost(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // the test's PmWatchPostedMessages
+// A modal loop over the thread's queue, as PM's dialogs and boxes run one:
+// every posted message of the thread is dispatched until done() holds.
+// FALSE when WM_QUIT ended it first (WM_QUIT stays queued for the outer loop).
+bool ModalLoop(const std::function<bool()> &done);
+// The owner's frame is disabled while its modal dialog or box runs: the
+// frame this call disabled (0 for none), to enable again after the loop.
+HWND DisableOwnerFrame(HWND hwndOwner, HWND hwndModal);
+void EnableOwnerFrame(HWND hwndFrame);
 
 // ---- controls ----
 PFNWP ClassProc(Kind k);
@@ -144,6 +156,8 @@ void ForgetWindowDC(HWND hwnd);  // windowdc.cpp
 // a dialog's system menu has no Maximize.
 void CreateFrameControls(HWND hwndFrame, ULONG flFrame, PCSZ pszTitle, bool fMaximize);
 MRESULT FrameProc(HWND, ULONG, MPARAM, MPARAM);
+// The system menu's Restore, Minimize and Maximize as the frame's state allows.
+void UpdateSysMenu(HWND hwndFrame);
 
 // ---- resources ----
 const PMRES_PROGRAM *Resources();
@@ -173,9 +187,31 @@ ULONG IndexToRgb(LONG index);
 HWND TopLevelOf(HWND hwnd);
 // A top-level frame with a window-list entry that is hidden or minimised:
 // the desktop keeps listing it (iconified) so the user can bring it back.
+// A frame the user hid or minimised with its own command counts as listed.
 bool AwayButListed(const Window *w);
 // The user chose the listed frame in the desktop's window list.
 void UserSwitchTo(HWND hwndFrame);
+
+// ---- what the desktop does to top-level frames (desktop.cpp reports it) ----
+// The frame that shows hwnd on the desktop: its top-level window, or for an
+// embedded dialog the frame it is drawn in.
+HWND DesktopFrameOf(HWND hwnd);
+// The desktop (window manager, a click, Alt+Tab) made the frame active, or
+// made a window that is none of ours active (hwndFrame 0).
+void UserActivated(HWND hwndFrame);
+// The keyboard focus went to hwnd (a control's widget took it).
+void UserFocused(HWND hwnd);
+// The desktop moved or sized the frame to this PM rectangle.
+void UserMovedOrSized(HWND hwndFrame, LONG x, LONG y, LONG cx, LONG cy);
+// The desktop maximised (TRUE) or restored (FALSE) the frame.
+void UserMaximized(HWND hwndFrame, bool fMaximized);
+// Input may reach hwnd: it, its parents and the frame showing it are enabled.
+bool InputEnabled(HWND hwnd);
+// Focus back to the window of the frame that had it last, else its client,
+// else its first tab stop: what a frame does as it becomes active.
+void RestoreFocus(HWND hwndFrame);
+// The frame rectangle the work area gives a maximised frame.
+void MaximizedRect(HWND hwndFrame, LONG *x, LONG *y, LONG *cx, LONG *cy);
 void DesktopOrigin(HWND hwnd, LONG *x, LONG *y);  // window origin in desktop coordinates
 
 }  // namespace pm

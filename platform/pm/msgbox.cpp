@@ -99,7 +99,17 @@ ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, 
             gLog.push_back(call);
             a = gMsgAnswerer;
         }
-        answer = a ? a(call) : view::RealMessageBox(hwndOwner, call.title, call.text, flStyle);
+        if (a) {
+            answer = a(call);
+            return;
+        }
+        // Modal to its owner, as a dialog is; afterwards the frame that was
+        // active is again, with the focus where it was.
+        HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+        HWND disabled = DisableOwnerFrame(hwndOwner, 0);
+        answer = view::RealMessageBox(hwndOwner, call.title, call.text, flStyle);
+        EnableOwnerFrame(disabled);
+        if (active && WinIsWindowVisible(active)) WinSetActiveWindow(HWND_DESKTOP, active);
     });
     return answer;
 }
@@ -118,7 +128,11 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
         ok = a(call, &os2);
     } else {
         std::vector<std::string> host;
+        HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+        HWND disabled = DisableOwnerFrame(hwndOwner, 0);
         ok = view::RealFileDialog(hwndOwner, pfild, &host);
+        EnableOwnerFrame(disabled);
+        if (active && WinIsWindowVisible(active)) WinSetActiveWindow(HWND_DESKTOP, active);
         for (auto &h : host) os2.push_back(HostToOs2(h));
     }
     pfild->lSRC = FDS_SUCCESSFUL;

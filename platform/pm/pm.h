@@ -39,6 +39,28 @@
 // - Adding a menu to a dialog (WM_UPDATEFRAME with FCF_MENU) grows the
 //   dialog upwards by the menu's height, so no control is covered.
 // - Control ids below 0 in templates are kept as 16-bit values (-1 = 0xFFFF).
+// - What the desktop does is what the user does in PM: a move, size, maximise
+//   or restore by the window manager is a WinSetWindowPos of the frame
+//   (WM_ADJUSTWINDOWPOS with the PSWP in mp1, then WM_SIZE / WM_MOVE), and a
+//   window the desktop activates becomes the active frame.  WinSetWindowPos
+//   sends WM_ADJUSTWINDOWPOS unless SWP_NOADJUST; a frame's default fills in
+//   the maximised (work area) and restored rectangles.
+// - An activated frame gives the focus back to the window that had it last,
+//   else to its client, else to its first tab stop (WM_ACTIVATE, then
+//   WM_SETFOCUS).  WinSetFocus activates the visible frame of the window.
+//   After a message box, the frame that was active is active again.
+// - WinProcessDlg, WinDlgBox, WinMessageBox and WinFileDlg disable the
+//   owner's frame while they run (no input reaches it) and enable it after;
+//   their loops dispatch every posted message of the thread.  A frame with
+//   an owner stays above its owner's frame on the desktop.
+// - The frame's system commands: SC_CLOSE, SC_HIDE, SC_MINIMIZE, SC_MAXIMIZE
+//   and SC_RESTORE act on the frame; any other value (an item the program
+//   added) goes to the client.  A frame hidden or minimised by its own Hide
+//   or Minimize stays in the desktop's window list (iconified) until it is
+//   back; so does a frame with a window-list entry whenever it is hidden,
+//   once shown (or once the program has no other window on the screen).
+// - A blocking pause of the window thread (DosSleep) paints what is invalid
+//   first, so a text set just before it is on the screen during the pause.
 #pragma once
 
 #include "base/os2def.h"
@@ -383,6 +405,7 @@ BOOL WinInSendMsg(HAB hab);
 #define WM_SHOW 0x0005
 #define WM_MOVE 0x0006
 #define WM_SIZE 0x0007
+#define WM_ADJUSTWINDOWPOS 0x0008
 #define WM_ACTIVATE 0x000d
 #define WM_SETFOCUS 0x000f
 #define WM_COMMAND 0x0020
@@ -444,6 +467,7 @@ BOOL WinInSendMsg(HAB hab);
 #define KC_KEYUP 0x0040
 #define VK_BACKSPACE 0x05
 #define VK_TAB 0x06
+#define VK_BACKTAB 0x07
 #define VK_NEWLINE 0x08
 #define VK_ESC 0x0f
 #define VK_SPACE 0x10

@@ -14,4 +14,8 @@ void SetPathMappers(PathMapper os2ToHost, PathMapper hostToOs2);
 std::string Os2ToHost(const std::string &os2);
 std::string HostToOs2(const std::string &host);
 
+// Paints what is due on the calling thread's windows now; nothing on a
+// thread without windows.  The dos layer runs it before a blocking pause.
+void PaintPending();
+
 }  // namespace pm

@@ -130,6 +130,16 @@ void PmQueueKey(HWND hwnd, int qtKey, unsigned qtModifiers);
 // thread's queue until it is empty (never past WM_QUIT, which stays queued).
 void PmPumpMessages();
 
+// ---- the desktop (a real X server with a window manager) ----
+// The desktop's window (an X window id) that shows hwnd: its frame's
+// top-level window; 0 when it has none.
+unsigned long PmDesktopWindowId(HWND hwnd);
+// The window as its top-level window draws it now, into memory: no event
+// runs and nothing reaches the screen (0xAARRGGBB, top row first).
+BOOL PmRenderWindow(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy);
+// TRUE while the keyboard focus of the active window is in hwnd's widget.
+BOOL PmHasKeyboard(HWND hwnd);
+
 // ---- the desktop's clipboard ----
 // Another program's copy of a text: the clipboard then holds no bitmap.
 void PmPutTextOnClipboard(const char *text);

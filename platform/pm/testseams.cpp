@@ -515,3 +515,28 @@ void pm::WatchPost(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     if (watcher) (*watcher)(hwnd, msg, mp1, mp2);
 }
+
+unsigned long PmDesktopWindowId(HWND hwnd) {
+    QWidget *w = view::HostWidget(DesktopFrameOf(hwnd));
+    return w && w->isWindow() ? (unsigned long)w->winId() : 0;
+}
+
+BOOL PmRenderWindow(HWND hwnd, std::vector<ULONG> *argb, LONG *cx, LONG *cy) {
+    QWidget *w = view::HostWidget(hwnd);
+    if (!w || !argb) return FALSE;
+    QWidget *top = w->window();
+    QImage all = top->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage img = all.copy(QRect(w->mapTo(top, QPoint(0, 0)), w->size()));
+    *cx = img.width();
+    *cy = img.height();
+    argb->clear();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) argb->push_back(img.pixel(x, y));
+    return TRUE;
+}
+
+BOOL PmHasKeyboard(HWND hwnd) {
+    QWidget *w = view::HostWidget(hwnd);
+    QWidget *f = QApplication::focusWidget();
+    return w && f && (f == w || w->isAncestorOf(f)) && f->window()->isActiveWindow() ? TRUE : FALSE;
+}

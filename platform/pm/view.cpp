@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -99,14 +101,30 @@ protected:
         // Chosen in the task bar: the desktop un-iconified a listed frame
         // that pm still holds hidden or minimised.  Carried out after this
         // event, as the model's answer changes the widget's state again.
+        // Until the desktop has mapped it as the icon asked for, a plain
+        // state is not the user's.
+        if (e->type() == QEvent::WindowStateChange && e->spontaneous() && isWindow() && isMinimized())
+            setProperty("qmIconifying", false);
         if (e->type() == QEvent::WindowStateChange && isWindow() && !isMinimized() && AwayButListed(Get(hwnd))) {
             HWND h = hwnd;
-            QMetaObject::invokeMethod(this, [h] { UserSwitchTo(h); }, Qt::QueuedConnection);
+            if (!property("qmIconifying").toBool())
+                QMetaObject::invokeMethod(this, [h] { UserSwitchTo(h); }, Qt::QueuedConnection);
+        } else if (e->type() == QEvent::WindowStateChange && isWindow()) {
+            DesktopChanged(this, hwnd);
         }
     }
     bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *) override {
         if (inner) inner->setGeometry(InnerRect());
+        if (isWindow()) DesktopChanged(this, hwnd);
+    }
+    void moveEvent(QMoveEvent *) override {
+        if (isWindow()) DesktopChanged(this, hwnd);
+    }
+    // A painted window takes Tab as a key of its own (the viewer pages with it).
+    bool focusNextPrevChild(bool next) override {
+        Window *w = Get(hwnd);
+        return w && w->kind == Kind::User ? false : QWidget::focusNextPrevChild(next);
     }
 
 public:
@@ -145,7 +163,7 @@ bool PmWidget::event(QEvent *e) {
         if (cmds.empty()) return QWidget::event(e);
         auto *he = static_cast<QHelpEvent *>(e);
         size_t i = std::min<size_t>(he->pos().x() * cmds.size() / std::max(width(), 1), cmds.size() - 1);
-        QToolTip::showText(he->globalPos(), cmds[i] == SC_HIDE ? "Hide" : cmds[i] == SC_MINIMIZE ? "Minimize" : "Maximize", this);
+        QToolTip::showText(he->globalPos(), cmds[i] == SC_HIDE ? "Hide" : cmds[i] == SC_MINIMIZE ? "Minimize" : cmds[i] == SC_RESTORE ? "Restore" : "Maximize", this);
         return true;
     }
     return QWidget::event(e);
@@ -195,6 +213,7 @@ void PmWidget::mousePressEvent(QMouseEvent *e) {
     Window *w = Get(hwnd);
     if (!w) return;
     QPoint p = e->position().toPoint();
+    if (w->kind == Kind::Frame && e->button() == Qt::LeftButton && BorderPressed(this, hwnd, p)) return;
     if (w->kind == Kind::TitleBar) { dragStart = e->globalPosition().toPoint(); return; }
     if (w->kind == Kind::MinMax) {
         std::vector<USHORT> cmds = MinMaxCommands(hwnd);
@@ -223,6 +242,7 @@ void PmWidget::mouseMoveEvent(QMouseEvent *e) {
         return;
     }
     QPoint p = e->position().toPoint();
+    if (w->kind == Kind::Frame && !e->buttons()) BorderHover(this, hwnd, p);
     if (w->kind == Kind::User) WinSendMsg(hwnd, WM_MOUSEMOVE, MPFROM2SHORT(p.x(), PmPointY(this, p.y())), 0);
 }
 
@@ -247,6 +267,7 @@ USHORT VkOf(int key) {
     case Qt::Key_Home: return VK_HOME;
     case Qt::Key_End: return VK_END;
     case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backtab: return VK_BACKTAB;
     case Qt::Key_Backspace: return VK_BACKSPACE;
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Insert: return VK_INSERT;
@@ -317,11 +338,14 @@ void PmWidget::paintEvent(QPaintEvent *) {
         }
         break;
     }
-    case Kind::TitleBar:
-        p.fillRect(r, Rgb(IndexToRgb(SYSCLR_ACTIVETITLE)));
+    case Kind::TitleBar: {
+        HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+        bool on = active && DesktopFrameOf(active) == DesktopFrameOf(w->parent);
+        p.fillRect(r, Rgb(IndexToRgb(on ? SYSCLR_ACTIVETITLE : SYSCLR_INACTIVETITLE)));
         p.setPen(Qt::white);
         p.drawText(r, Qt::AlignCenter, Mnemonic(Get(w->parent) ? w->text : "", false));
         break;
+    }
     case Kind::MinMax: {
         std::vector<USHORT> cmds = MinMaxCommands(hwnd);
         int n = std::max<int>(1, (int)cmds.size());
@@ -340,6 +364,14 @@ void PmWidget::paintEvent(QPaintEvent *) {
                 QRect s(in.left(), in.bottom() - in.height() / 2, in.width() / 2, in.height() / 2);
                 p.drawRect(s);
                 p.drawLine(s.topLeft() + QPoint(0, 1), s.topRight() + QPoint(0, 1));
+            } else if (cmds[i] == SC_RESTORE) {
+                // Restore: two windows, one behind the other.
+                QRect back(in.left() + in.width() / 3, in.top(), in.width() * 2 / 3, in.height() * 2 / 3);
+                QRect front(in.left(), in.top() + in.height() / 3, in.width() * 2 / 3, in.height() * 2 / 3);
+                p.drawRect(back);
+                p.fillRect(front, QColor(204, 204, 204));
+                p.drawRect(front);
+                p.drawLine(front.topLeft() + QPoint(0, 1), front.topRight() + QPoint(0, 1));
             } else {
                 p.drawRect(in);
                 p.drawLine(in.topLeft() + QPoint(0, 1), in.topRight() + QPoint(0, 1));
@@ -694,6 +726,7 @@ void EnsureApp() {
     app->setStyle("Fusion");
     app->installEventFilter(new KeyFilter);
     app->setQuitOnLastWindowClosed(false);
+    InstallDesktopHooks(app);
 }
 
 void Created(HWND hwnd) {
@@ -751,6 +784,11 @@ void Destroyed(HWND hwnd) {
     // Children's widgets die with this one; forget them first.
     for (auto i = gWidgets.begin(); i != gWidgets.end();)
         i = pw->isAncestorOf(i->second) ? gWidgets.erase(i) : std::next(i);
+    // A box or file dialog over it goes, not with it: its loop ends first.
+    for (QDialog *d : pw->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
+        d->hide();
+        d->setParent(nullptr, d->windowFlags());
+    }
     pw->hide();
     pw->deleteLater();
     pw->setParent(nullptr);
@@ -763,15 +801,18 @@ void Sync(HWND hwnd) {
     if (!w || !pw) return;
     pw->setFont(FontFor(FontOf(hwnd)));
     QRect geo = QtGeometry(w);
-    if (pw->geometry() != geo) pw->setGeometry(geo);
-    pw->setEnabled(!(w->style & WS_DISABLED));
-    if (w->kind == Kind::Frame && !pw->parentWidget()) {
+    bool topFrame = w->kind == Kind::Frame && !pw->parentWidget();
+    if (topFrame) SyncTopLevel(pw, hwnd, geo);
+    else if (pw->geometry() != geo) pw->setGeometry(geo);
+    // A disabled frame takes no input (desktop.cpp) but keeps its controls'
+    // own look, as in PM.
+    pw->setEnabled(topFrame || !(w->style & WS_DISABLED));
+    if (topFrame) {
         pw->setWindowTitle(Mnemonic(w->text, false));
         if (w->icon) {
             QImage img = PointerImage(w->icon);
             if (!img.isNull()) pw->setWindowIcon(QIcon(QPixmap::fromImage(img)));
         }
-        if (w->modal) pw->setWindowModality(Qt::ApplicationModal);
     }
     if (QWidget *in = pw->inner) {
         QSignalBlocker blk(in);
@@ -882,10 +923,19 @@ void Sync(HWND hwnd) {
     if (!pw->parentWidget() && AwayButListed(w)) {
         // Unmapped, it would drop out of the task bar and the program would
         // run on with no way back to it.
-        if (pw->isHidden() || !pw->isMinimized()) pw->showMinimized();
+        if (pw->isHidden() && HasIconicMap()) {
+            // An unmapped window goes on the screen as an icon from its map
+            // on: Qt's minimise reaches only a mapped one.
+            pw->setProperty("qmIconifying", true);
+            MapAsIcon(pw, true);
+            pw->show();
+        } else if (pw->isHidden() || !pw->isMinimized()) {
+            pw->showMinimized();
+        }
     } else {
         bool visible = (w->style & WS_VISIBLE) != 0 && !(w->minimized && !pw->parentWidget());
         if (visible && pw->isMinimized()) pw->setWindowState(pw->windowState() & ~Qt::WindowMinimized);
+        if (visible && pw->isHidden() && !pw->parentWidget()) MapAsIcon(pw, false);
         if (pw->isHidden() == visible) pw->setVisible(visible);
     }
     pw->update();
@@ -921,7 +971,17 @@ void PaintNow(HWND hwnd) {
 }
 
 void Focus(HWND hwnd) {
-    if (PmWidget *pw = WidgetOf(hwnd)) (pw->inner ? pw->inner : pw)->setFocus();
+    PmWidget *pw = WidgetOf(hwnd);
+    if (!pw) return;
+    QWidget *to = pw->inner ? pw->inner : pw;
+    // A spin button's keys go to its field.
+    if (auto *field = to->findChild<QLineEdit *>("field")) to = field;
+    to->setFocus();
+}
+
+HWND WindowOfWidget(const QObject *o) {
+    PmWidget *pw = KeyTarget(const_cast<QObject *>(o));
+    return pw ? pw->hwnd : 0;
 }
 
 HWND FocusIn(HWND hwnd) {
@@ -997,7 +1057,7 @@ void SetCursorShape(LONG sptr) {
 }
 
 ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &text, ULONG style) {
-    QMessageBox box(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr);
+    QMessageBox box(DesktopFrameOf(owner) ? WidgetOf(DesktopFrameOf(owner)) : nullptr);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     switch (style & 0x00f0) {
@@ -1026,7 +1086,9 @@ ULONG RealMessageBox(HWND owner, const std::string &caption, const std::string &
     size_t def = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
     if (def < b.size()) box.setDefaultButton(b[def].first);
     if (b.size() == 1 || (all & QMessageBox::Cancel)) box.setEscapeButton(b.back().first);
-    auto r = (QMessageBox::StandardButton)box.exec();
+    int shown = RunDialog(box);
+    if (shown < 0) return MBID_ERROR;
+    auto r = (QMessageBox::StandardButton)shown;
     for (auto &p : b)
         if (p.first == r) return p.second;
     return (all & QMessageBox::Cancel) ? MBID_CANCEL : b.front().second;
@@ -1054,7 +1116,7 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
     size_t cut = full.find_last_of('\\');
     std::string dir = cut == std::string::npos ? "" : full.substr(0, cut + 1);
     std::string filter = cut == std::string::npos ? full : full.substr(cut + 1);
-    TypedNameFileDialog dlg(TopLevelOf(owner) ? WidgetOf(TopLevelOf(owner)) : nullptr, owner);
+    TypedNameFileDialog dlg(DesktopFrameOf(owner) ? WidgetOf(DesktopFrameOf(owner)) : nullptr, owner);
     dlg.setWindowTitle(QString::fromStdString(pfild->pszTitle ? pfild->pszTitle : ""));
     if (!dir.empty()) dlg.setDirectory(QString::fromStdString(pm::Os2ToHost(dir)));
     if (filter.find_first_of("*?") != std::string::npos) dlg.setNameFilter(QString::fromStdString(filter));
@@ -1064,7 +1126,7 @@ bool RealFileDialog(HWND owner, PFILEDLG pfild, std::vector<std::string> *hostPa
                     : (pfild->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     SizeFileDialog(dlg);
     dlg.AcceptTypedNames();
-    if (!dlg.exec()) return false;
+    if (RunDialog(dlg) != QDialog::Accepted) return false;
     for (const QString &f : dlg.ChosenFiles()) hostPaths->push_back(f.toStdString());
     return !hostPaths->empty();
 }
@@ -1080,7 +1142,7 @@ std::vector<USHORT> TitleButtons(HWND hwndFrame) {
     std::vector<USHORT> cmds;
     if ((fl & FCF_HIDEBUTTON) == FCF_HIDEBUTTON) cmds.push_back(SC_HIDE);
     if (fl & FCF_MINBUTTON) cmds.push_back(SC_MINIMIZE);
-    if (fl & FCF_MAXBUTTON) cmds.push_back(SC_MAXIMIZE);
+    if (fl & FCF_MAXBUTTON) cmds.push_back(f->maximized ? SC_RESTORE : SC_MAXIMIZE);
     return cmds;
 }
 

@@ -57,9 +57,43 @@ QPainter *PsPainter(HPS hps, LONG *pcy);
 
 class QWidget;
 class QKeyEvent;
+class QApplication;
+class QDialog;
+class QObject;
+class QRect;
+class QPoint;
 namespace pm::view {
 QWidget *InnerWidget(HWND hwnd);  // the control's Qt widget, nullptr for painted windows
 QWidget *HostWidget(HWND hwnd);
 QWidget *HelpWidget();  // the help window while it is shown (helpview.cpp)
 USHORT PcScanCode(const QKeyEvent *e);  // track.cpp
+// The window whose widget holds o (stopping at o's own top-level window); 0
+// for widgets that are none of ours (a box, a file dialog, the help window).
+HWND WindowOfWidget(const QObject *o);
+
+// desktop.cpp: the window manager's side.
+void InstallDesktopHooks(QApplication *app);
+// A top-level window was moved, sized or changed state by the desktop (or
+// by us): the model takes over what it did not do itself.
+void DesktopChanged(QWidget *top, HWND hwnd);
+// Geometry, state, size hints, owner and modality of a top-level frame.
+void SyncTopLevel(QWidget *pw, HWND hwnd, const QRect &geo);
+void Activate(HWND hwndFrame);  // raise and activate the frame's window
+// A press on a sizeable frame's sizing border starts the desktop's sizing
+// (TRUE); over the border the pointer shows the way it sizes.
+bool BorderPressed(QWidget *pw, HWND hwnd, QPoint p);
+void BorderHover(QWidget *pw, HWND hwnd, QPoint p);
+// Whether the top-level window, when it is next mapped, goes on the screen as
+// an icon (X's initial state; Qt's minimise reaches only a mapped window).
+void MapAsIcon(QWidget *pw, bool fIcon);
+bool HasIconicMap();  // MapAsIcon works on this desktop
+// The system menu's Move and Size: the desktop's own move or size.
+void StartMoveOrSize(HWND hwndFrame, bool fSize);
+void WorkArea(LONG *x, LONG *y, LONG *cx, LONG *cy);  // PM rectangle
+// Shows the dialog modal to its parent's window and runs ModalLoop until it
+// ends: its result, or -1 when it did not end by itself (WM_QUIT, its
+// owner's window went away).
+int RunDialog(QDialog &dlg);
+// Paints what is due on this thread's windows now (before a blocking pause).
+void PaintPending();
 }  // namespace pm::view

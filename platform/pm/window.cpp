@@ -123,6 +123,28 @@ bool ColorOf(HWND hwnd, ULONG ppRgb, ULONG ppIndex, ULONG *rgb) {
     return false;
 }
 
+static bool OnTheDesktop(const Window *w) {
+    return w && w->kind == Kind::Frame && w->parent == HWND_DESKTOP && !w->embedded && !w->destroying;
+}
+
+// A program whose last window left the screen keeps a way back: its hidden
+// frames with a window-list entry are listed (iconified), as PM's window
+// list holds them from their creation on.
+static void KeepReachable() {
+    std::vector<HWND> listable;
+    {
+        std::lock_guard<std::recursive_mutex> g(ModelLock());
+        for (HWND h : AllWindows()) {
+            Window *w = Get(h);
+            if (!OnTheDesktop(w)) continue;
+            if (((w->style & WS_VISIBLE) && w->cx > 0 && w->cy > 0) || AwayButListed(w)) return;
+            if (w->flFrame & FCF_TASKLIST) listable.push_back(h);
+        }
+        for (HWND h : listable) Get(h)->everShown = true;
+    }
+    for (HWND h : listable) view::Sync(h);
+}
+
 static void Unlink(Window *w) {
     Window *p = Get(w->parent);
     if (!p) return;
@@ -223,11 +245,13 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
 BOOL WinDestroyWindow(HWND hwnd) {
     std::vector<HWND> kids;
     std::vector<HWND> owned;
+    bool wasShown = false;
     {
         std::lock_guard<std::recursive_mutex> g(ModelLock());
         Window *w = Get(hwnd);
         if (!w || w->kind == Kind::Desktop || w->kind == Kind::Object) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
         if (w->destroying) return TRUE;
+        wasShown = OnTheDesktop(w) && (w->style & WS_VISIBLE);
         w->destroying = true;
         kids = w->children;
         // Owned frames and menus go with their owner, as in PM.
@@ -252,6 +276,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     ForgetWindowDC(hwnd);
     view::Destroyed(hwnd);
     Unregister(hwnd);
+    if (wasShown) KeepReachable();
     return TRUE;
 }
 
@@ -435,34 +460,61 @@ static void MoveOwned(HWND owner, LONG dx, LONG dy) {
 }
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-    bool sized = false, moved = false;
+    if (!Get(hwnd)) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
+    // As in PM, the window may adjust a change of its place, size or state
+    // first (a frame puts a maximised or restored rectangle in).
+    SWP swp{fl, cy, cx, y, x, hwndInsertBehind, hwnd, 0, 0};
+    if (!(fl & SWP_NOADJUST) && (fl & (SWP_MOVE | SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)))
+        Call(hwnd, WM_ADJUSTWINDOWPOS, MPFROMP(&swp), 0);
+    fl = swp.fl;
+    x = swp.x; y = swp.y; cx = swp.cx; cy = swp.cy;
+    bool sized = false, moved = false, frame = false, stateChanged = false;
     LONG ocx = 0, ocy = 0;
+    HWND client = 0;
+    LONG ccx = 0, ccy = 0;
     {
         std::lock_guard<std::recursive_mutex> g(ModelLock());
         Window *w = Get(hwnd);
         if (!w) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
+        frame = w->kind == Kind::Frame;
         ocx = w->cx; ocy = w->cy;
+        if (fl & SWP_MAXIMIZE && !w->maximized && !w->minimized) {
+            w->hasRestore = true;
+            w->restoreX = w->x; w->restoreY = w->y; w->restoreCx = w->cx; w->restoreCy = w->cy;
+        }
         if (fl & SWP_MOVE && (w->x != x || w->y != y)) {
             if (w->parent == HWND_DESKTOP && !w->embedded) MoveOwned(hwnd, x - w->x, y - w->y);
             w->x = x; w->y = y; moved = true;
         }
         if (fl & SWP_SIZE && (w->cx != cx || w->cy != cy)) { w->cx = cx; w->cy = cy; sized = true; }
+        bool wasMin = w->minimized, wasMax = w->maximized;
+        if (fl & SWP_RESTORE) w->minimized = w->maximized = w->awayByUser = false;
         if (fl & SWP_MINIMIZE) w->minimized = true;
-        if (fl & SWP_MAXIMIZE) w->maximized = true;
-        if (fl & SWP_RESTORE) w->minimized = w->maximized = false;
+        if (fl & SWP_MAXIMIZE) w->maximized = true, w->minimized = false;
+        stateChanged = wasMin != w->minimized || wasMax != w->maximized;
         if (fl & SWP_ZORDER && hwndInsertBehind == HWND_TOP) {
             Unlink(w);
             if (Window *p = Get(w->parent)) p->children.insert(p->children.begin(), hwnd);
         }
+        if (frame && sized) {
+            client = WinWindowFromID(hwnd, FID_CLIENT);
+            if (Window *c = Get(client)) { ccx = c->cx; ccy = c->cy; }
+        }
     }
     if (fl & SWP_SHOW) WinShowWindow(hwnd, TRUE);
     if (fl & SWP_HIDE) WinShowWindow(hwnd, FALSE);
+    if (frame && sized) LayoutFrame(hwnd);
+    if (frame && stateChanged) UpdateSysMenu(hwnd);
+    // The desktop shows the new place before the window hears of it, so that
+    // a box opened on WM_SIZE finds the window where the model has it.
+    view::SyncTree(hwnd);
     if (sized) {
-        Get(hwnd)->kind == Kind::Frame ? LayoutFrameNotify(hwnd) : (void)0;
+        if (Window *c = Get(client); c && (c->cx != ccx || c->cy != ccy))
+            Call(client, WM_SIZE, MPFROM2SHORT(ccx, ccy), MPFROM2SHORT(c->cx, c->cy));
         Call(hwnd, WM_SIZE, MPFROM2SHORT(ocx, ocy), MPFROM2SHORT(cx, cy));
     }
     if (moved) Call(hwnd, WM_MOVE, 0, 0);
-    view::SyncTree(hwnd);
+    if (sized) view::SyncTree(hwnd);
     if (fl & SWP_ACTIVATE) WinSetActiveWindow(HWND_DESKTOP, hwnd);
     return TRUE;
 }
@@ -580,13 +632,14 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
         Window *w = Get(hwnd);
         if (!w) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
         bool was = (w->style & WS_VISIBLE) != 0;
-        if (fShow) w->style |= WS_VISIBLE, w->everShown = true;
+        if (fShow) w->style |= WS_VISIBLE, w->everShown = true, w->awayByUser = false;
         else w->style &= ~WS_VISIBLE;
         changed = was != (fShow != 0);
     }
     if (changed) {
         Call(hwnd, WM_SHOW, MPFROMSHORT(fShow ? 1 : 0), 0);
         view::SyncTree(hwnd);
+        if (!fShow && OnTheDesktop(Get(hwnd))) KeepReachable();
     }
     return TRUE;
 }
@@ -603,8 +656,9 @@ BOOL WinIsWindowVisible(HWND hwnd) {
 
 namespace pm {
 bool AwayButListed(const Window *w) {
-    return w && w->kind == Kind::Frame && w->parent == HWND_DESKTOP && !w->embedded && (w->flFrame & FCF_TASKLIST) &&
-           w->everShown && (!(w->style & WS_VISIBLE) || w->minimized);
+    return w && w->kind == Kind::Frame && w->parent == HWND_DESKTOP && !w->embedded &&
+           (((w->flFrame & FCF_TASKLIST) && w->everShown) || w->awayByUser) &&
+           (!(w->style & WS_VISIBLE) || w->minimized);
 }
 
 void UserSwitchTo(HWND hwnd) {
@@ -619,35 +673,6 @@ void UserSwitchTo(HWND hwnd) {
 }
 }  // namespace pm
 
-static HWND gActive = 0, gFocus = 0;
-
-BOOL WinSetActiveWindow(HWND, HWND hwnd) {
-    if (!Get(hwnd)) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
-    HWND old = gActive;
-    gActive = TopLevelOf(hwnd);
-    if (old != gActive) {
-        if (Get(old)) Call(old, WM_ACTIVATE, MPFROMSHORT(0), MPFROMHWND(old));
-        Call(gActive, WM_ACTIVATE, MPFROMSHORT(1), MPFROMHWND(gActive));
-    }
-    return TRUE;
-}
-
-HWND WinQueryActiveWindow(HWND) { return Get(gActive) ? gActive : 0; }
-
-BOOL WinSetFocus(HWND, HWND hwnd) {
-    if (hwnd != HWND_DESKTOP && !Get(hwnd)) { SetLastError(PMERR_INVALID_HWND); return FALSE; }
-    HWND old = gFocus;
-    if (old == hwnd) return TRUE;
-    gFocus = hwnd;
-    if (Get(old)) Call(old, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMSHORT(0));
-    if (hwnd != HWND_DESKTOP) {
-        Call(hwnd, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(1));
-        view::Focus(hwnd);
-    }
-    return TRUE;
-}
-
-HWND WinQueryFocus(HWND) { return Get(gFocus) ? gFocus : 0; }
 
 BOOL WinIsRectEmpty(HAB, const RECTL *p) { return !p || p->xRight <= p->xLeft || p->yTop <= p->yBottom; }
 BOOL WinSetRect(HAB, PRECTL p, LONG l, LONG b, LONG r, LONG t) {

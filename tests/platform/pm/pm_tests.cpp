@@ -614,25 +614,32 @@ TEST_F(Pm, KeysGoToTheWindowInFrontNeverToTheDialogBehind) {
 
 // Hide and minimise are two buttons that send their own commands.  A frame
 // with a window-list entry that leaves the screen stays in the desktop's task
-// bar, iconified, and choosing it there brings it back; one without an entry
-// is simply unmapped.
+// bar, iconified, and choosing it there brings it back; so does one without
+// an entry that the user sent away with its own button (else nothing would
+// bring it back); one without an entry that the program hides is unmapped.
 TEST_F(Pm, HiddenOrMinimisedFramesStayInTheTaskBarWhenListed) {
     struct Case {
         ULONG id;
-        USHORT button;
+        USHORT button;  // 0: the program hides it
         bool listed;
-    } cases[] = {{102, SC_HIDE, true}, {102, SC_MINIMIZE, true}, {101, SC_HIDE, false}, {101, SC_MINIMIZE, false}};
+    } cases[] = {{102, SC_HIDE, true}, {102, SC_MINIMIZE, true}, {101, SC_HIDE, true},
+                 {101, SC_MINIMIZE, true},  {102, 0, true},           {101, 0, false}};
     for (auto c : cases) {
-        SCOPED_TRACE(std::to_string(c.id) + (c.button == SC_HIDE ? " hide" : " minimise"));
+        SCOPED_TRACE(std::to_string(c.id) + (c.button == SC_HIDE ? " hide" : c.button ? " minimise" : " hidden by the program"));
         HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CommandDlgProc, 0, c.id, nullptr);
         ASSERT_TRUE(dlg);
         EXPECT_FALSE(PmIsListed(dlg)) << "listed before it was ever shown";
         WinShowWindow(dlg, TRUE);
         PmPumpMessages();
         gCommands.clear();
-        ASSERT_TRUE(PmClickFrameButton(dlg, c.button));
-        PmPumpMessages();
-        EXPECT_EQ(gCommands, std::vector<USHORT>{c.button});
+        if (c.button) {
+            ASSERT_TRUE(PmClickFrameButton(dlg, c.button));
+            PmPumpMessages();
+            EXPECT_EQ(gCommands, std::vector<USHORT>{c.button});
+        } else {
+            WinShowWindow(dlg, FALSE);
+            PmPumpMessages();
+        }
         SWP swp;
         WinQueryWindowPos(dlg, &swp);
         EXPECT_EQ(WinIsWindowVisible(dlg), c.button == SC_MINIMIZE);
