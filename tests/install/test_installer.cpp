@@ -338,12 +338,25 @@ TEST_F(InstallerTest, KeyboardGoesRoundTheDialogAndReachesAbout)
         PmTypeKey(VK_UP);  // around to the last item
         PmTypeKey(VK_ENTER);
     });
+    std::string title;
+    PmWhenWaiting([&] {
+        HWND hwndAbout = WinQueryActiveWindow(HWND_DESKTOP);
+        if (WinQueryWindowUShort(hwndAbout, QWS_ID) != DLG_ABOUT)
+            return false;
+        char sz[80] = "";
+        WinQueryWindowText(hwndAbout, sizeof sz, sz);
+        title = sz;
+        WinPostMsg(hwndAbout, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return true;
+    });
     EXPECT_TRUE(PmTypeShiftKey(VK_ESC));
     PmPumpMessages();
+    PmWhenWaiting(nullptr);
     WinSubclassWindow(hwndInstallFrame, pfnFrame);
     EXPECT_TRUE(fMenu);
     EXPECT_FALSE(PmMenuIsOpen());
     EXPECT_EQ(gFrameCommands, std::vector<USHORT>{CMD_INSTALLABOUT});
+    EXPECT_EQ(title, "About Quillmar/2 Installation");
 }
 
 // Without its help library the installer asks once; Cancel ends it with no window shown.
