@@ -1,5 +1,6 @@
 // Colour operations: intensity, contrast, hue, saturation, gamma, the
 // histogram operations, intensity detect and colour resolution.
+#include "imaging/inplace.h"
 #include "imaging/process.h"
 
 #include <algorithm>
@@ -14,25 +15,29 @@ using namespace imaging::proc;
 namespace {
 
 // f(r, g, b) in place on every colour: the palette below 16 bits, else
-// every pixel of a working copy.
+// every pixel.
 template <class F> L_INT ForEachColour(IMGBITMAP *pBitmap, F f)
 {
     auto img = imaging::Lookup(pBitmap);
     if (!img) return LERR_INVALID_BITMAP;
-    Image out;
     if (img->bpp <= 8) {
-        out = *img;
-        for (L_RGBQUAD &q : out.palette) f(q.rgbRed, q.rgbGreen, q.rgbBlue);
-    } else {
-        L_INT rc = WorkCopy(*img, out);
-        if (rc != LSUCCESS) return rc;
-        int pb = PixelBytes(out), ri = RedAt(out), bi = BlueAt(out);
-        for (L_INT y = 0; y < out.height; ++y) {
+        for (L_RGBQUAD &q : img->palette) f(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        Changed(pBitmap, *img);
+        return LSUCCESS;
+    }
+    ColourWork cw;
+    L_INT rc = cw.Prepare(pBitmap);
+    if (rc != LSUCCESS) return rc;
+    cw.Begin();
+    Image &out = cw.Work();
+    const int pb = PixelBytes(out), ri = RedAt(out), bi = BlueAt(out);
+    imaging::ForEachBand(out.height, size_t(out.width) * size_t(pb) * 4, [&](imaging::RowBand b) {
+        for (L_INT y = b.first; y < b.end; ++y) {
             uint8_t *p = out.Row(y);
             for (L_INT x = 0; x < out.width; ++x, p += pb) f(p[ri], p[1], p[bi]);
         }
-    }
-    return Commit(pBitmap, img, std::move(out));
+    });
+    return cw.Finish();
 }
 
 // How many pixels carry each level, counted over all colour channels.

@@ -1,13 +1,19 @@
 // Neighbourhood operations: posterize, mosaic, average, median, sharpen,
-// noise, the 3x3 spatial filters, underlay, combine and halftone.
+// noise and the 3x3 spatial filters.  Each works in place: a band of rows
+// keeps copies of the few source rows its next result row reads, in a ring,
+// and writes the result over the image's own row.
+#include "imaging/inplace.h"
 #include "imaging/process.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
 using imaging::Image;
+using imaging::RowBand;
 using namespace imaging::proc;
 
 namespace {
@@ -18,192 +24,407 @@ L_INT ApplyLut(IMGBITMAP *pBitmap, const uint8_t lut[256])
 {
     auto img = imaging::Lookup(pBitmap);
     if (!img) return LERR_INVALID_BITMAP;
-    Image out;
     if (img->bpp <= 8) {
-        out = *img;
-        for (L_RGBQUAD &q : out.palette) {
+        for (L_RGBQUAD &q : img->palette) {
             q.rgbRed = lut[q.rgbRed]; q.rgbGreen = lut[q.rgbGreen]; q.rgbBlue = lut[q.rgbBlue];
         }
-    } else {
-        L_INT rc = WorkCopy(*img, out);
-        if (rc != LSUCCESS) return rc;
-        int pb = PixelBytes(out);
-        for (L_INT y = 0; y < out.height; ++y) {
-            uint8_t *r = out.Row(y);
-            for (L_INT x = 0; x < out.width; ++x)
-                for (int c = 0; c < 3; ++c) r[size_t(x) * pb + c] = lut[r[size_t(x) * pb + c]];
-        }
+        Changed(pBitmap, *img);
+        return LSUCCESS;
     }
-    return Commit(pBitmap, img, std::move(out));
-}
-
-// Runs f(work, out) on a working copy and commits out.
-template <class F> L_INT Neighbourhood(IMGBITMAP *pBitmap, F f)
-{
-    auto img = imaging::Lookup(pBitmap);
-    if (!img) return LERR_INVALID_BITMAP;
-    Image work;
-    L_INT rc = WorkCopy(*img, work);
+    ColourWork cw;
+    L_INT rc = cw.Prepare(pBitmap);
     if (rc != LSUCCESS) return rc;
-    Image out = work;
-    f(static_cast<const Image &>(work), out);
-    return Commit(pBitmap, img, std::move(out));
+    cw.Begin();
+    Image &w = cw.Work();
+    const int pb = PixelBytes(w);
+    imaging::ForEachBand(w.height, size_t(w.width) * size_t(pb), [&w, pb, lut](RowBand b) {
+        for (L_INT y = b.first; y < b.end; ++y) {
+            uint8_t *r = w.Row(y);
+            if (pb == 3) {
+                for (size_t i = 0, n = size_t(w.width) * 3; i < n; ++i) r[i] = lut[r[i]];
+            } else {
+                for (L_INT x = 0; x < w.width; ++x, r += 4) {
+                    r[0] = lut[r[0]]; r[1] = lut[r[1]]; r[2] = lut[r[2]];
+                }
+            }
+        }
+    });
+    return cw.Finish();
 }
 
-inline L_INT ClampI(L_INT v, L_INT hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+// The bands of a neighbourhood operation of the given radius: the copies of
+// the rows beside each band cost memory, so a band is at least 16 radii
+// high.
+std::vector<RowBand> NeighbourBands(const Image &w, L_INT radius, size_t workPerByte)
+{
+    auto bands = imaging::SplitRows(w.height, size_t(w.width) * size_t(PixelBytes(w)) * workPerByte);
+    L_INT most = std::max<L_INT>(1, w.height / std::max<L_INT>(1, 16 * radius));
+    if (L_INT(bands.size()) > most) {
+        bands.clear();
+        for (L_INT i = 0; i < most; ++i)
+            bands.push_back({L_INT(int64_t(w.height) * i / most), L_INT(int64_t(w.height) * (i + 1) / most)});
+    }
+    return bands;
+}
+
+// Runs a neighbourhood operation: Worker(args...) per band, with
+//   L_INT Allocate(const Image &work, RowBand band)  (its rows, before anything changes)
+//   void Run(Image &work, const BandSource &src, RowBand band)
+template <class Worker, class... Args>
+L_INT Neighbourhood(IMGBITMAP *pBitmap, L_INT radius, size_t workPerByte, bool fColour, const Args &...args)
+{
+    ColourWork cw;
+    L_INT rc = cw.Prepare(pBitmap, fColour);
+    if (rc != LSUCCESS) return rc;
+    Image &w = cw.Work();
+    auto bands = NeighbourBands(w, radius, workPerByte);
+    std::vector<BandSource> sources(bands.size());
+    std::vector<Worker> workers;
+    workers.reserve(bands.size());
+    for (size_t i = 0; i < bands.size() && rc == LSUCCESS; ++i) {
+        workers.emplace_back(args...);
+        rc = sources[i].Allocate(w, bands[i], radius);
+        if (rc == LSUCCESS) rc = workers[i].Allocate(w, bands[i]);
+    }
+    if (rc != LSUCCESS) return rc;
+    cw.Begin();
+    for (BandSource &s : sources) s.Save();
+    imaging::RunBands(bands, [&](size_t i, RowBand b) { workers[i].Run(w, sources[i], b); });
+    return cw.Finish();
+}
+
+// Result bytes of one row into the image; a 32-bit pixel keeps its fourth
+// byte.
+void StoreRow(uint8_t *dst, const uint8_t *row, L_INT width, int pb)
+{
+    if (pb != 4) {
+        std::memcpy(dst, row, size_t(width) * size_t(pb));
+        return;
+    }
+    for (L_INT x = 0; x < width; ++x, dst += 4, row += 4) {
+        dst[0] = row[0]; dst[1] = row[1]; dst[2] = row[2];
+    }
+}
 
 // The 3x3 kernels, indexed by filter number; rows top to bottom, the sum
-// divided by div and bias added.  Emboss adds mid-grey so that flat areas
-// come out grey.
+// plus bias.  Emboss adds mid-grey so that flat areas come out grey.
 struct Kernel {
     int k[9];
-    int div;
     int bias;
 };
 
 const Kernel kFilters[33] = {
     // 0..7 emboss N, NE, E, SE, S, SW, W, NW
-    {{0, 1, 0, 0, 0, 0, 0, -1, 0}, 1, 128}, {{0, 0, 1, 0, 0, 0, -1, 0, 0}, 1, 128},
-    {{0, 0, 0, -1, 0, 1, 0, 0, 0}, 1, 128}, {{-1, 0, 0, 0, 0, 0, 0, 0, 1}, 1, 128},
-    {{0, -1, 0, 0, 0, 0, 0, 1, 0}, 1, 128}, {{0, 0, -1, 0, 0, 0, 1, 0, 0}, 1, 128},
-    {{0, 0, 0, 1, 0, -1, 0, 0, 0}, 1, 128}, {{1, 0, 0, 0, 0, 0, 0, 0, -1}, 1, 128},
+    {{0, 1, 0, 0, 0, 0, 0, -1, 0}, 128}, {{0, 0, 1, 0, 0, 0, -1, 0, 0}, 128},
+    {{0, 0, 0, -1, 0, 1, 0, 0, 0}, 128}, {{-1, 0, 0, 0, 0, 0, 0, 0, 1}, 128},
+    {{0, -1, 0, 0, 0, 0, 0, 1, 0}, 128}, {{0, 0, -1, 0, 0, 0, 1, 0, 0}, 128},
+    {{0, 0, 0, 1, 0, -1, 0, 0, 0}, 128}, {{1, 0, 0, 0, 0, 0, 0, 0, -1}, 128},
     // 8..15 gradient N, NE, E, SE, S, SW, W, NW
-    {{1, 1, 1, 1, -2, 1, -1, -1, -1}, 1, 0}, {{1, 1, 1, -1, -2, 1, -1, -1, 1}, 1, 0},
-    {{-1, 1, 1, -1, -2, 1, -1, 1, 1}, 1, 0}, {{-1, -1, 1, -1, -2, 1, 1, 1, 1}, 1, 0},
-    {{-1, -1, -1, 1, -2, 1, 1, 1, 1}, 1, 0}, {{1, -1, -1, 1, -2, -1, 1, 1, 1}, 1, 0},
-    {{1, 1, -1, 1, -2, -1, 1, 1, -1}, 1, 0}, {{1, 1, 1, 1, -2, -1, 1, -1, -1}, 1, 0},
+    {{1, 1, 1, 1, -2, 1, -1, -1, -1}, 0}, {{1, 1, 1, -1, -2, 1, -1, -1, 1}, 0},
+    {{-1, 1, 1, -1, -2, 1, -1, 1, 1}, 0}, {{-1, -1, 1, -1, -2, 1, 1, 1, 1}, 0},
+    {{-1, -1, -1, 1, -2, 1, 1, 1, 1}, 0}, {{1, -1, -1, 1, -2, -1, 1, 1, 1}, 0},
+    {{1, 1, -1, 1, -2, -1, 1, 1, -1}, 0}, {{1, 1, 1, 1, -2, -1, 1, -1, -1}, 0},
     // 16..21 Laplacian 1, 2, 3, diagonal, horizontal, vertical
-    {{0, -1, 0, -1, 4, -1, 0, -1, 0}, 1, 0}, {{-1, -1, -1, -1, 8, -1, -1, -1, -1}, 1, 0},
-    {{1, -2, 1, -2, 4, -2, 1, -2, 1}, 1, 0}, {{-1, 0, -1, 0, 4, 0, -1, 0, -1}, 1, 0},
-    {{0, 0, 0, -1, 2, -1, 0, 0, 0}, 1, 0}, {{0, -1, 0, 0, 2, 0, 0, -1, 0}, 1, 0},
+    {{0, -1, 0, -1, 4, -1, 0, -1, 0}, 0}, {{-1, -1, -1, -1, 8, -1, -1, -1, -1}, 0},
+    {{1, -2, 1, -2, 4, -2, 1, -2, 1}, 0}, {{-1, 0, -1, 0, 4, 0, -1, 0, -1}, 0},
+    {{0, 0, 0, -1, 2, -1, 0, 0, 0}, 0}, {{0, -1, 0, 0, 2, 0, 0, -1, 0}, 0},
     // 22..23 Sobel horizontal, vertical
-    {{1, 2, 1, 0, 0, 0, -1, -2, -1}, 1, 0}, {{1, 0, -1, 2, 0, -2, 1, 0, -1}, 1, 0},
+    {{1, 2, 1, 0, 0, 0, -1, -2, -1}, 0}, {{1, 0, -1, 2, 0, -2, 1, 0, -1}, 0},
     // 24..25 Prewitt horizontal, vertical
-    {{1, 1, 1, 0, 0, 0, -1, -1, -1}, 1, 0}, {{1, 0, -1, 1, 0, -1, 1, 0, -1}, 1, 0},
+    {{1, 1, 1, 0, 0, 0, -1, -1, -1}, 0}, {{1, 0, -1, 1, 0, -1, 1, 0, -1}, 0},
     // 26..28 shift and difference diagonal, horizontal, vertical
-    {{-1, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0}, {{0, 0, 0, -1, 1, 0, 0, 0, 0}, 1, 0},
-    {{0, -1, 0, 0, 1, 0, 0, 0, 0}, 1, 0},
+    {{-1, 0, 0, 0, 1, 0, 0, 0, 0}, 0}, {{0, 0, 0, -1, 1, 0, 0, 0, 0}, 0},
+    {{0, -1, 0, 0, 1, 0, 0, 0, 0}, 0},
     // 29..32 line segment horizontal, vertical, left to right, right to left
-    {{-1, -1, -1, 2, 2, 2, -1, -1, -1}, 1, 0}, {{-1, 2, -1, -1, 2, -1, -1, 2, -1}, 1, 0},
-    {{2, -1, -1, -1, 2, -1, -1, -1, 2}, 1, 0}, {{-1, -1, 2, -1, 2, -1, 2, -1, -1}, 1, 0},
+    {{-1, -1, -1, 2, 2, 2, -1, -1, -1}, 0}, {{-1, 2, -1, -1, 2, -1, -1, 2, -1}, 0},
+    {{2, -1, -1, -1, 2, -1, -1, -1, 2}, 0}, {{-1, -1, 2, -1, 2, -1, 2, -1, -1}, 0},
 };
 
-void Convolve(const Image &src, Image &out, const Kernel &k)
+// One result row of a 3x3 kernel: the sums in 16 bits (no kernel here
+// reaches 2^15), one pass over the row for each tap.
+void ConvolveRow(const uint8_t *const rows[3], int16_t *acc, uint8_t *dst, size_t n, ptrdiff_t pb, const Kernel &k)
 {
-    int pb = PixelBytes(src), ch = Channels(src);
-    L_INT W = src.width, H = src.height;
-    for (L_INT y = 0; y < H; ++y) {
-        const uint8_t *rows[3] = {src.Row(ClampI(y - 1, H - 1)), src.Row(y), src.Row(ClampI(y + 1, H - 1))};
-        uint8_t *d = out.Row(y);
-        for (L_INT x = 0; x < W; ++x) {
-            L_INT xs[3] = {ClampI(x - 1, W - 1), x, ClampI(x + 1, W - 1)};
-            for (int c = 0; c < ch; ++c) {
-                int acc = 0;
-                for (int j = 0; j < 3; ++j)
-                    for (int i = 0; i < 3; ++i) acc += k.k[j * 3 + i] * rows[j][size_t(xs[i]) * pb + c];
-                d[size_t(x) * pb + c] = Clamp(acc / k.div + k.bias);
-            }
+    const int16_t bias = int16_t(k.bias);
+    for (size_t i = 0; i < n; ++i) acc[i] = bias;
+    for (int t = 0; t < 9; ++t) {
+        const int16_t c = int16_t(k.k[t]);
+        if (!c) continue;
+        const uint8_t *s = rows[t / 3] + (t % 3 - 1) * pb;
+        if (c == 1) {
+            for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] + s[i]);
+        } else if (c == -1) {
+            for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] - s[i]);
+        } else {
+            for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] + c * s[i]);
         }
     }
+    for (size_t i = 0; i < n; ++i) {
+        int16_t v = acc[i];
+        dst[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
 }
 
-// Box mean of a (2r+1) square, edges repeated; running sums across, then down.
-void BoxMean(const Image &src, Image &out, L_INT r)
-{
-    int pb = PixelBytes(src), ch = Channels(src);
-    L_INT W = src.width, H = src.height, n = 2 * r + 1;
-    std::vector<uint32_t> across(size_t(W) * ch * size_t(H));
-    for (L_INT y = 0; y < H; ++y) {
-        const uint8_t *s = src.Row(y);
-        uint32_t *a = across.data() + size_t(y) * W * ch;
-        for (int c = 0; c < ch; ++c) {
-            uint32_t sum = 0;
-            for (L_INT i = -r; i <= r; ++i) sum += s[size_t(ClampI(i, W - 1)) * pb + c];
-            for (L_INT x = 0; x < W; ++x) {
-                a[size_t(x) * ch + c] = sum;
-                sum += s[size_t(ClampI(x + r + 1, W - 1)) * pb + c];
-                sum -= s[size_t(ClampI(x - r, W - 1)) * pb + c];
-            }
+class ConvolveBand {
+public:
+    explicit ConvolveBand(const Kernel *k) : k_(k) {}
+    L_INT Allocate(const Image &w, RowBand)
+    {
+        pb_ = PixelBytes(w);
+        L_INT rc = ring_.Allocate(w.width, pb_, 3, 1);
+        if (rc == LSUCCESS) rc = Reserve(acc_, size_t(w.width) * size_t(pb_));
+        if (rc == LSUCCESS) rc = Reserve(out_, size_t(w.width) * size_t(pb_));
+        return rc;
+    }
+    void Run(Image &w, const BandSource &src, RowBand b)
+    {
+        ring_.Load(b.first - 1, src.Row(b.first - 1));
+        ring_.Load(b.first, src.Row(b.first));
+        for (L_INT y = b.first; y < b.end; ++y) {
+            ring_.Load(y + 1, src.Row(y + 1));
+            const uint8_t *rows[3] = {ring_.Slot(y - 1), ring_.Slot(y), ring_.Slot(y + 1)};
+            ConvolveRow(rows, acc_.data(), out_.data(), acc_.size(), pb_, *k_);
+            StoreRow(w.Row(y), out_.data(), w.width, pb_);
         }
     }
-    size_t rowN = size_t(W) * ch;
-    std::vector<uint32_t> sum(rowN, 0);
-    for (L_INT i = -r; i <= r; ++i) {
-        const uint32_t *a = across.data() + size_t(ClampI(i, H - 1)) * rowN;
-        for (size_t k = 0; k < rowN; ++k) sum[k] += a[k];
+
+private:
+    const Kernel *k_;
+    int pb_ = 3;
+    PaddedRing ring_;
+    std::vector<int16_t> acc_;
+    std::vector<uint8_t> out_;
+};
+
+// Box sums of a (2r+1) square, edges repeated: each new row summed across
+// into a ring of such rows, the running sum down updated by the row that
+// comes in and the one that leaves.  Sums fit 16 bits up to 15 x 15.
+template <class Sum> class BoxBand {
+public:
+    BoxBand(L_INT r, bool fSharpen, L_INT amount) : r_(r), sharpen_(fSharpen), amount_(amount) {}
+    L_INT Allocate(const Image &w, RowBand)
+    {
+        pb_ = PixelBytes(w);
+        n_ = size_t(w.width) * size_t(pb_);
+        L_INT rc = pad_.Allocate(w.width, pb_, 1, r_);
+        if (rc == LSUCCESS) rc = Reserve(across_, n_ * size_t(2 * r_ + 1));
+        if (rc == LSUCCESS) rc = Reserve(down_, n_);
+        if (rc == LSUCCESS) rc = Reserve(out_, n_);
+        return rc;
     }
-    uint32_t area = uint32_t(n * n);
-    for (L_INT y = 0; y < H; ++y) {
-        uint8_t *d = out.Row(y);
-        for (L_INT x = 0; x < W; ++x)
-            for (int c = 0; c < ch; ++c) d[size_t(x) * pb + c] = uint8_t((sum[size_t(x) * ch + c] + area / 2) / area);
-        const uint32_t *add = across.data() + size_t(ClampI(y + r + 1, H - 1)) * rowN;
-        const uint32_t *sub = across.data() + size_t(ClampI(y - r, H - 1)) * rowN;
-        for (size_t k = 0; k < rowN; ++k) sum[k] += add[k] - sub[k];
-    }
-}
-
-inline void Sort2(uint8_t &a, uint8_t &b)
-{
-    uint8_t lo = std::min(a, b), hi = std::max(a, b);
-    a = lo;
-    b = hi;
-}
-
-uint8_t Median9(uint8_t p[9])
-{
-    // The 19-exchange network that leaves the median in p[4].
-    Sort2(p[1], p[2]); Sort2(p[4], p[5]); Sort2(p[7], p[8]); Sort2(p[0], p[1]); Sort2(p[3], p[4]);
-    Sort2(p[6], p[7]); Sort2(p[1], p[2]); Sort2(p[4], p[5]); Sort2(p[7], p[8]); Sort2(p[0], p[3]);
-    Sort2(p[5], p[8]); Sort2(p[4], p[7]); Sort2(p[3], p[6]); Sort2(p[1], p[4]); Sort2(p[2], p[5]);
-    Sort2(p[4], p[7]); Sort2(p[4], p[2]); Sort2(p[6], p[4]); Sort2(p[4], p[2]);
-    return p[4];
-}
-
-// 3x3: the interior straight from the three rows, the edge columns repeated.
-void Median3(const Image &src, Image &out)
-{
-    int pb = PixelBytes(src), ch = Channels(src);
-    L_INT W = src.width, H = src.height;
-    uint8_t p[9];
-    for (L_INT y = 0; y < H; ++y) {
-        const uint8_t *a = src.Row(ClampI(y - 1, H - 1)), *b = src.Row(y), *c = src.Row(ClampI(y + 1, H - 1));
-        uint8_t *d = out.Row(y);
-        for (L_INT x = 0; x < W; ++x) {
-            size_t l = size_t(ClampI(x - 1, W - 1)) * pb, m = size_t(x) * pb, r = size_t(ClampI(x + 1, W - 1)) * pb;
-            for (int k = 0; k < ch; ++k) {
-                p[0] = a[l + k]; p[1] = a[m + k]; p[2] = a[r + k];
-                p[3] = b[l + k]; p[4] = b[m + k]; p[5] = b[r + k];
-                p[6] = c[l + k]; p[7] = c[m + k]; p[8] = c[r + k];
-                d[m + k] = Median9(p);
-            }
+    void Run(Image &w, const BandSource &src, RowBand b)
+    {
+        const uint32_t area = uint32_t((2 * r_ + 1) * (2 * r_ + 1));
+        const Divider div(area, 255 * area + area / 2);
+        std::fill(down_.begin(), down_.end(), Sum(0));
+        for (L_INT j = b.first - r_; j <= b.first + r_; ++j) {
+            Sum *a = Across(j, src);
+            for (size_t i = 0; i < n_; ++i) down_[i] = Sum(down_[i] + a[i]);
+        }
+        for (L_INT y = b.first; y < b.end; ++y) {
+            Mean(div, area);
+            if (sharpen_) Sharpen(w.Row(y));
+            StoreRow(w.Row(y), out_.data(), w.width, pb_);
+            if (y + 1 == b.end) break;
+            // Row y - r leaves, row y + r + 1 comes into its slot.
+            Sum *old = Slot(y - r_);
+            for (size_t i = 0; i < n_; ++i) down_[i] = Sum(down_[i] - old[i]);
+            Sum *a = Across(y + r_ + 1, src);
+            for (size_t i = 0; i < n_; ++i) down_[i] = Sum(down_[i] + a[i]);
         }
     }
+
+private:
+    Sum *Slot(L_INT y)
+    {
+        L_INT count = 2 * r_ + 1;
+        return across_.data() + size_t((y % count + count) % count) * n_;
+    }
+    Sum *Across(L_INT y, const BandSource &src)
+    {
+        pad_.Load(0, src.Row(y));
+        const uint8_t *p = pad_.Slot(0);
+        Sum *a = Slot(y);
+        const ptrdiff_t pb = pb_;
+        if (r_ == 0) {
+            std::copy(p, p + n_, a);
+            return a;
+        }
+        if (r_ <= 2) {
+            for (size_t i = 0; i < n_; ++i) a[i] = Sum(p[ptrdiff_t(i) - pb] + p[i] + p[i + size_t(pb)]);
+            if (r_ == 2)
+                for (size_t i = 0; i < n_; ++i) a[i] = Sum(a[i] + p[ptrdiff_t(i) - 2 * pb] + p[i + size_t(2 * pb)]);
+            return a;
+        }
+        for (ptrdiff_t c = 0; c < pb; ++c) {
+            Sum s = 0;
+            for (L_INT d = -r_; d <= r_; ++d) s = Sum(s + p[c + d * pb]);
+            a[c] = s;
+            for (size_t i = size_t(c + pb); i < n_; i += size_t(pb))
+                a[i] = s = Sum(s + p[ptrdiff_t(i) + r_ * pb] - p[ptrdiff_t(i) - (r_ + 1) * pb]);
+        }
+        return a;
+    }
+    void Mean(const Divider &div, uint32_t area)
+    {
+        const Sum half = Sum(area / 2);
+        if (sizeof(Sum) == 2 && div.shift16 >= 0) {
+            const uint32_t m = div.mul16;
+            const int s = div.shift16;
+            for (size_t i = 0; i < n_; ++i)
+                out_[i] = uint8_t(uint16_t((uint32_t(uint16_t(down_[i] + half)) * m) >> 16) >> s);
+        } else {
+            for (size_t i = 0; i < n_; ++i) out_[i] = uint8_t(div(uint32_t(down_[i] + half)));
+        }
+    }
+    // Unsharp mask against the mean: s + (s - mean) x amount / 1000,
+    // rounded towards zero.  The product is below 2^21 and a float holds
+    // it exactly; the rounded reciprocal is off by less than 2e-4, so
+    // moving it 5e-4 away from zero makes the truncation exact, since a
+    // quotient that is not whole is at least 1e-3 from the next whole one.
+    void Sharpen(const uint8_t *s)
+    {
+        const int amount = amount_ >= 0 ? amount_ * 4 : amount_;
+        for (size_t i = 0; i < n_; ++i) {
+            int p = (int(s[i]) - int(out_[i])) * amount;
+            float f = float(p) * 0.001f + (p < 0 ? -0.0005f : 0.0005f);
+            int v = s[i] + int(f);
+            out_[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+
+    L_INT r_;
+    bool sharpen_;
+    L_INT amount_;
+    int pb_ = 3;
+    size_t n_ = 0;
+    PaddedRing pad_;
+    std::vector<Sum> across_, down_;
+    std::vector<uint8_t> out_;
+};
+
+L_INT BoxFilter(IMGBITMAP *pBitmap, L_INT r, bool fSharpen, L_INT amount)
+{
+    if (2 * r + 1 <= 15) return Neighbourhood<BoxBand<uint16_t>>(pBitmap, r, 2, false, r, fSharpen, amount);
+    return Neighbourhood<BoxBand<uint32_t>>(pBitmap, r, size_t(2 + r / 4), false, r, fSharpen, amount);
 }
 
-void Median(const Image &src, Image &out, L_INT n)
-{
-    if (n == 3) {
-        Median3(src, out);
-        return;
+// 3x3 median without a branch: sort each column of three, then the median
+// of the nine is the median of the largest low, the middle middle and the
+// smallest high of the three columns.
+class Median3Band {
+public:
+    L_INT Allocate(const Image &w, RowBand)
+    {
+        pb_ = PixelBytes(w);
+        size_t n = size_t(w.width + 2) * size_t(pb_);
+        L_INT rc = ring_.Allocate(w.width, pb_, 3, 1);
+        if (rc == LSUCCESS) rc = Reserve(lo_, n);
+        if (rc == LSUCCESS) rc = Reserve(mid_, n);
+        if (rc == LSUCCESS) rc = Reserve(hi_, n);
+        if (rc == LSUCCESS) rc = Reserve(out_, size_t(w.width) * size_t(pb_));
+        return rc;
     }
-    int pb = PixelBytes(src), ch = Channels(src);
-    L_INT W = src.width, H = src.height, r = n / 2;
-    std::vector<uint8_t> win(size_t(n) * n);
-    for (L_INT y = 0; y < H; ++y) {
-        uint8_t *d = out.Row(y);
-        for (L_INT x = 0; x < W; ++x)
-            for (int c = 0; c < ch; ++c) {
-                size_t k = 0;
-                for (L_INT j = -r; j <= r; ++j) {
-                    const uint8_t *s = src.Row(ClampI(y + j, H - 1));
-                    for (L_INT i = -r; i <= r; ++i) win[k++] = s[size_t(ClampI(x + i, W - 1)) * pb + c];
+    void Run(Image &w, const BandSource &src, RowBand b)
+    {
+        const size_t pb = size_t(pb_), cols = lo_.size(), n = out_.size();
+        ring_.Load(b.first - 1, src.Row(b.first - 1));
+        ring_.Load(b.first, src.Row(b.first));
+        for (L_INT y = b.first; y < b.end; ++y) {
+            ring_.Load(y + 1, src.Row(y + 1));
+            const uint8_t *a = ring_.Slot(y - 1) - pb, *m = ring_.Slot(y) - pb, *c = ring_.Slot(y + 1) - pb;
+            uint8_t *lo = lo_.data(), *md = mid_.data(), *hi = hi_.data();
+            for (size_t i = 0; i < cols; ++i) {
+                uint8_t t0 = std::min(a[i], m[i]), t1 = std::max(a[i], m[i]);
+                uint8_t t2 = std::max(t0, c[i]);
+                lo[i] = std::min(t0, c[i]);
+                md[i] = std::min(t1, t2);
+                hi[i] = std::max(t1, t2);
+            }
+            uint8_t *o = out_.data();
+            for (size_t i = 0; i < n; ++i) {
+                uint8_t l = std::max(std::max(lo[i], lo[i + pb]), lo[i + 2 * pb]);
+                uint8_t h = std::min(std::min(hi[i], hi[i + pb]), hi[i + 2 * pb]);
+                uint8_t p = md[i], q = md[i + pb], r = md[i + 2 * pb];
+                uint8_t mm = std::max(std::min(p, q), std::min(std::max(p, q), r));
+                o[i] = std::max(std::min(l, mm), std::min(std::max(l, mm), h));
+            }
+            StoreRow(w.Row(y), o, w.width, pb_);
+        }
+    }
+
+private:
+    int pb_ = 3;
+    PaddedRing ring_;
+    std::vector<uint8_t> lo_, mid_, hi_, out_;
+};
+
+// Larger medians: a histogram of the window per channel, moved along the
+// row a column at a time, and the median found from the last one.
+class MedianBand {
+public:
+    explicit MedianBand(L_INT r) : r_(r) {}
+    L_INT Allocate(const Image &w, RowBand)
+    {
+        pb_ = PixelBytes(w);
+        ch_ = Channels(w);
+        L_INT rc = ring_.Allocate(w.width, pb_, 2 * r_ + 1, r_);
+        if (rc == LSUCCESS) rc = Reserve(out_, size_t(w.width) * size_t(pb_));
+        if (rc == LSUCCESS) rc = Reserve(rows_, size_t(2 * r_ + 1));
+        return rc;
+    }
+    void Run(Image &w, const BandSource &src, RowBand b)
+    {
+        const L_INT n = 2 * r_ + 1, W = w.width;
+        const uint32_t rank = uint32_t(n * n / 2);
+        const ptrdiff_t pb = pb_;
+        std::vector<const uint8_t *> &rows = rows_;
+        for (L_INT j = b.first - r_; j < b.first + r_; ++j) ring_.Load(j, src.Row(j));
+        for (L_INT y = b.first; y < b.end; ++y) {
+            ring_.Load(y + r_, src.Row(y + r_));
+            for (L_INT k = 0; k < n; ++k) rows[size_t(k)] = ring_.Slot(y - r_ + k);
+            for (int c = 0; c < ch_; ++c) {
+                std::array<uint16_t, 256> hist{};
+                for (const uint8_t *row : rows)
+                    for (L_INT d = -r_; d <= r_; ++d) ++hist[row[c + d * pb]];
+                // below: how many values of the window lie under m.
+                uint32_t below = 0;
+                int m = 0;
+                while (below + hist[size_t(m)] <= rank) below += hist[size_t(m++)];
+                out_[size_t(c)] = uint8_t(m);
+                for (L_INT x = 1; x < W; ++x) {
+                    const ptrdiff_t gone = (x - r_ - 1) * pb + c, come = (x + r_) * pb + c;
+                    for (const uint8_t *row : rows) {
+                        uint8_t v = row[gone], u = row[come];
+                        --hist[v];
+                        below -= v < m;
+                        ++hist[u];
+                        below += u < m;
+                    }
+                    while (below > rank) below -= hist[size_t(--m)];
+                    while (below + hist[size_t(m)] <= rank) below += hist[size_t(m++)];
+                    out_[size_t(x * pb + c)] = uint8_t(m);
                 }
-                std::nth_element(win.begin(), win.begin() + ptrdiff_t(k / 2), win.end());
-                d[size_t(x) * pb + c] = win[k / 2];
             }
+            uint8_t *d = w.Row(y);
+            for (L_INT x = 0; x < W; ++x)
+                for (int c = 0; c < ch_; ++c) d[size_t(x * pb + c)] = out_[size_t(x * pb + c)];
+        }
     }
-}
+
+private:
+    L_INT r_;
+    int pb_ = 3, ch_ = 3;
+    PaddedRing ring_;
+    std::vector<uint8_t> out_;
+    std::vector<const uint8_t *> rows_;
+};
+
+// Nothing but the work form, for a window of one pixel.
+class NoBand {
+public:
+    L_INT Allocate(const Image &, RowBand) { return LSUCCESS; }
+    void Run(Image &, const BandSource &, RowBand) {}
+};
 
 }  // namespace
 
@@ -225,198 +446,99 @@ L_INT L_PosterizeBitmap(IMGBITMAP *pBitmap, L_INT nLevels)
 L_INT L_MosaicBitmap(IMGBITMAP *pBitmap, L_INT nSize)
 {
     if (nSize < 1) return LERR_INVALID_PARAMETER;
-    return Neighbourhood(pBitmap, [nSize](const Image &src, Image &out) {
-        int pb = PixelBytes(src), ch = Channels(src);
-        for (L_INT by = 0; by < src.height; by += nSize)
-            for (L_INT bx = 0; bx < src.width; bx += nSize) {
-                L_INT ey = std::min(src.height, by + nSize), ex = std::min(src.width, bx + nSize);
-                uint32_t sum[3] = {0, 0, 0}, cnt = uint32_t((ey - by) * (ex - bx));
-                for (L_INT y = by; y < ey; ++y)
+    ColourWork cw;
+    L_INT rc = cw.Prepare(pBitmap);
+    if (rc != LSUCCESS) return rc;
+    Image &w = cw.Work();
+    const L_INT blocksAcross = (w.width + nSize - 1) / nSize, blocksDown = (w.height + nSize - 1) / nSize;
+    const int pb = PixelBytes(w), ch = Channels(w);
+    // Bands of whole blocks; each its own sums.
+    auto bands = imaging::SplitRows(blocksDown, size_t(w.width) * size_t(pb) * size_t(std::min(nSize, w.height)));
+    std::vector<std::vector<uint32_t>> sums(bands.size());
+    for (auto &s : sums)
+        if ((rc = Reserve(s, size_t(blocksAcross) * 3)) != LSUCCESS) return rc;
+    cw.Begin();
+    imaging::RunBands(bands, [&](size_t band, RowBand b) {
+        std::vector<uint32_t> &sum = sums[band];
+        for (L_INT by = b.first * nSize; by < std::min(w.height, b.end * nSize); by += nSize) {
+            L_INT ey = std::min(w.height, by + nSize);
+            std::fill(sum.begin(), sum.end(), 0u);
+            for (L_INT y = by; y < ey; ++y) {
+                const uint8_t *s = w.Row(y);
+                for (L_INT bx = 0, k = 0; bx < w.width; bx += nSize, k += 3) {
+                    L_INT ex = std::min(w.width, bx + nSize);
                     for (L_INT x = bx; x < ex; ++x)
-                        for (int c = 0; c < ch; ++c) sum[c] += src.Row(y)[size_t(x) * pb + c];
-                for (L_INT y = by; y < ey; ++y)
-                    for (L_INT x = bx; x < ex; ++x)
-                        for (int c = 0; c < ch; ++c) out.Row(y)[size_t(x) * pb + c] = uint8_t((sum[c] + cnt / 2) / cnt);
+                        for (int c = 0; c < ch; ++c) sum[size_t(k + c)] += s[size_t(x) * pb + c];
+                }
             }
+            for (L_INT bx = 0, k = 0; bx < w.width; bx += nSize, k += 3) {
+                L_INT ex = std::min(w.width, bx + nSize);
+                uint32_t cnt = uint32_t((ey - by) * (ex - bx));
+                for (int c = 0; c < ch; ++c) sum[size_t(k + c)] = (sum[size_t(k + c)] + cnt / 2) / cnt;
+            }
+            for (L_INT y = by; y < ey; ++y) {
+                uint8_t *d = w.Row(y);
+                for (L_INT bx = 0, k = 0; bx < w.width; bx += nSize, k += 3) {
+                    L_INT ex = std::min(w.width, bx + nSize);
+                    for (L_INT x = bx; x < ex; ++x)
+                        for (int c = 0; c < ch; ++c) d[size_t(x) * pb + c] = uint8_t(sum[size_t(k + c)]);
+                }
+            }
+        }
     });
+    return cw.Finish();
 }
 
 L_INT L_AverageFilterBitmap(IMGBITMAP *pBitmap, L_INT nSize)
 {
     if (nSize < 1 || nSize > 255) return LERR_INVALID_PARAMETER;
-    return Neighbourhood(pBitmap, [nSize](const Image &src, Image &out) { BoxMean(src, out, nSize / 2); });
+    return BoxFilter(pBitmap, nSize / 2, false, 0);
 }
 
 L_INT L_MedianFilterBitmap(IMGBITMAP *pBitmap, L_INT nSize)
 {
     if (nSize < 1 || nSize > 255) return LERR_INVALID_PARAMETER;
-    return Neighbourhood(pBitmap, [nSize](const Image &src, Image &out) { Median(src, out, nSize | 1); });
+    L_INT r = (nSize | 1) / 2;
+    if (r == 0) return Neighbourhood<NoBand>(pBitmap, 0, 1, false);
+    if (r == 1) return Neighbourhood<Median3Band>(pBitmap, 1, 4, false);
+    return Neighbourhood<MedianBand>(pBitmap, r, size_t(4 * r), false, r);
 }
 
 L_INT L_SharpenBitmap(IMGBITMAP *pBitmap, L_INT nChange)
 {
     if (nChange < -1000 || nChange > 1000) return LERR_INVALID_PARAMETER;
-    return Neighbourhood(pBitmap, [nChange](const Image &src, Image &out) {
-        // Unsharp mask against the 3x3 mean: positive amounts push away
-        // from it, negative ones blend towards it.
-        BoxMean(src, out, 1);
-        int pb = PixelBytes(src), ch = Channels(src);
-        int amount = nChange >= 0 ? nChange * 4 : nChange;
-        for (L_INT y = 0; y < src.height; ++y) {
-            const uint8_t *s = src.Row(y);
-            uint8_t *d = out.Row(y);
-            for (L_INT x = 0; x < src.width; ++x)
-                for (int c = 0; c < ch; ++c) {
-                    size_t i = size_t(x) * pb + c;
-                    d[i] = Clamp(s[i] + (s[i] - d[i]) * amount / 1000);
-                }
-        }
-    });
+    // Unsharp mask against the 3x3 mean: positive amounts push away from
+    // it, negative ones blend towards it.
+    return BoxFilter(pBitmap, 1, true, nChange);
 }
 
 L_INT L_AddBitmapNoise(IMGBITMAP *pBitmap, L_INT nRange, L_INT nChannel)
 {
     if (nRange < 0 || nRange > 1000 || nChannel < 0 || nChannel > 3) return LERR_INVALID_PARAMETER;
-    return Neighbourhood(pBitmap, [nRange, nChannel](const Image &src, Image &out) {
-        (void)src;
-        std::minstd_rand rng(0x51ED);
-        int span = nRange * 255 / 1000;
-        std::uniform_int_distribution<int> dist(-span, span);
-        int pb = PixelBytes(out), ch = Channels(out);
-        // Channel 0 is every channel; 1..3 red, green, blue alone.
-        int only = nChannel == 0 || ch == 1 ? -1 : nChannel == 1 ? RedAt(out) : nChannel == 2 ? 1 : BlueAt(out);
-        for (L_INT y = 0; y < out.height; ++y) {
-            uint8_t *d = out.Row(y);
-            for (L_INT x = 0; x < out.width; ++x)
-                for (int c = 0; c < ch; ++c)
-                    if (only < 0 || only == c) d[size_t(x) * pb + c] = Clamp(d[size_t(x) * pb + c] + dist(rng));
-        }
-    });
+    ColourWork cw;
+    L_INT rc = cw.Prepare(pBitmap);
+    if (rc != LSUCCESS) return rc;
+    cw.Begin();
+    Image &out = cw.Work();
+    // One sequence of numbers over the whole image, in reading order: one
+    // thread.
+    std::minstd_rand rng(0x51ED);
+    int span = nRange * 255 / 1000;
+    std::uniform_int_distribution<int> dist(-span, span);
+    int pb = PixelBytes(out), ch = Channels(out);
+    // Channel 0 is every channel; 1..3 red, green, blue alone.
+    int only = nChannel == 0 || ch == 1 ? -1 : nChannel == 1 ? RedAt(out) : nChannel == 2 ? 1 : BlueAt(out);
+    for (L_INT y = 0; y < out.height; ++y) {
+        uint8_t *d = out.Row(y);
+        for (L_INT x = 0; x < out.width; ++x)
+            for (int c = 0; c < ch; ++c)
+                if (only < 0 || only == c) d[size_t(x) * pb + c] = Clamp(d[size_t(x) * pb + c] + dist(rng));
+    }
+    return cw.Finish();
 }
 
 L_INT L_SpatialFilterBitmap(IMGBITMAP *pBitmap, L_INT nFilter)
 {
     if (nFilter < 0 || nFilter >= L_INT(sizeof kFilters / sizeof kFilters[0])) return LERR_INVALID_PARAMETER;
-    const Kernel &k = kFilters[nFilter];
-    return Neighbourhood(pBitmap, [&k](const Image &src, Image &out) { Convolve(src, out, k); });
-}
-
-L_INT L_UnderlayBitmap(IMGBITMAP *pBitmap, IMGBITMAP *pUnderlay, L_UINT uFlags)
-{
-    auto under = imaging::Lookup(pUnderlay);
-    if (!under || !imaging::Lookup(pBitmap)) return LERR_INVALID_BITMAP;
-    if (uFlags > 1) return LERR_INVALID_PARAMETER;
-    Image u;
-    L_INT rc = imaging::ConvertImage(*under, 24, ORDER_BGR, u);
-    if (rc != LSUCCESS) return rc;
-    // The underlay is tiled (flags 0) or stretched (flags 1) across the
-    // image and multiplied in, as ink over a printed background.
-    auto img = imaging::Lookup(pBitmap);
-    Image work;
-    rc = WorkCopy(*img, work);
-    if (rc != LSUCCESS) return rc;
-    if (work.bpp == 8) {
-        Image w24;
-        rc = imaging::ConvertImage(work, 24, ORDER_BGR, w24);
-        if (rc != LSUCCESS) return rc;
-        work = std::move(w24);
-    }
-    int pb = PixelBytes(work);
-    for (L_INT y = 0; y < work.height; ++y) {
-        L_INT uy = uFlags ? L_INT(int64_t(y) * u.height / work.height) : y % u.height;
-        const uint8_t *s = u.Row(uy);
-        uint8_t *d = work.Row(y);
-        for (L_INT x = 0; x < work.width; ++x) {
-            L_INT ux = uFlags ? L_INT(int64_t(x) * u.width / work.width) : x % u.width;
-            const uint8_t *q = s + size_t(ux) * 3;
-            uint8_t *p = d + size_t(x) * pb;
-            int r = RedAt(work), b = BlueAt(work);
-            p[r] = uint8_t(p[r] * q[2] / 255);
-            p[1] = uint8_t(p[1] * q[1] / 255);
-            p[b] = uint8_t(p[b] * q[0] / 255);
-        }
-    }
-    return Commit(pBitmap, img, std::move(work));
-}
-
-// Combine codes: 0x000 copy, 0x100 and, 0x200 or, 0x300 add, 0x400 subtract
-// (destination minus source), 0x500 exclusive or, 0x600 average.
-L_INT L_CombineBitmap(IMGBITMAP *pDst, L_INT nLeft, L_INT nTop, L_INT nWidth, L_INT nHeight, IMGBITMAP *pSrc,
-                      L_INT nSrcLeft, L_INT nSrcTop, L_UINT uFlags)
-{
-    auto dimg = imaging::Lookup(pDst);
-    auto simg = imaging::Lookup(pSrc);
-    if (!dimg || !simg) return LERR_INVALID_BITMAP;
-    if (uFlags > 0x600 || (uFlags & 0xFF)) return LERR_INVALID_PARAMETER;
-    Image work, src;
-    L_INT rc = WorkCopy(*dimg, work);
-    if (rc == LSUCCESS) rc = imaging::ConvertImage(*simg, work.bpp == 8 ? 24 : work.bpp, work.order, src);
-    if (rc != LSUCCESS) return rc;
-    if (work.bpp == 8 && !IsGreyPalette(src)) {
-        Image w24;
-        rc = imaging::ConvertImage(work, 24, ORDER_BGR, w24);
-        if (rc != LSUCCESS) return rc;
-        work = std::move(w24);
-    }
-    int pb = PixelBytes(work), ch = Channels(work), spb = src.bpp / 8;
-    L_INT x0 = std::max<L_INT>(0, nLeft), y0 = std::max<L_INT>(0, nTop);
-    L_INT x1 = std::min(work.width, nLeft + nWidth), y1 = std::min(work.height, nTop + nHeight);
-    for (L_INT y = y0; y < y1; ++y) {
-        L_INT sy = y - nTop + nSrcTop;
-        if (sy < 0 || sy >= src.height) continue;
-        uint8_t *d = work.Row(y);
-        const uint8_t *s = src.Row(sy);
-        for (L_INT x = x0; x < x1; ++x) {
-            L_INT sx = x - nLeft + nSrcLeft;
-            if (sx < 0 || sx >= src.width) continue;
-            for (int c = 0; c < ch; ++c) {
-                uint8_t &a = d[size_t(x) * pb + c];
-                int b = ch == 1 ? src.palette[s[sx]].rgbRed : s[size_t(sx) * spb + c];
-                switch (uFlags) {
-                case 0x000: a = uint8_t(b); break;
-                case 0x100: a = uint8_t(a & b); break;
-                case 0x200: a = uint8_t(a | b); break;
-                case 0x300: a = Clamp(a + b); break;
-                case 0x400: a = Clamp(a - b); break;
-                case 0x500: a = uint8_t(a ^ b); break;
-                default: a = uint8_t((a + b + 1) / 2); break;
-                }
-            }
-        }
-    }
-    return Commit(pDst, dimg, std::move(work));
-}
-
-L_INT L_HalfToneBitmap(IMGBITMAP *pBitmap, L_INT nType)
-{
-    if (nType != 0 && nType != 1) return LERR_INVALID_PARAMETER;
-    auto img = imaging::Lookup(pBitmap);
-    if (!img) return LERR_INVALID_BITMAP;
-    // View (1): an 8x8 Bayer matrix, fine dots for the screen.  Print (0): a
-    // clustered-dot screen whose dots grow from the cell's centre, as a
-    // printer reproduces them.
-    static const uint8_t bayer[64] = {0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26,
-                                      12, 44, 4,  36, 14, 46, 6,  38, 60, 28, 52, 20, 62, 30, 54, 22,
-                                      3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27, 49, 17, 57, 25,
-                                      15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
-    static const uint8_t cluster[64] = {24, 10, 12, 26, 35, 47, 49, 37, 8,  0,  2,  14, 45, 59, 61, 51,
-                                        22, 6,  4,  16, 43, 57, 63, 53, 30, 20, 18, 28, 33, 41, 55, 39,
-                                        34, 46, 48, 36, 25, 11, 13, 27, 44, 58, 60, 50, 9,  1,  3,  15,
-                                        42, 56, 62, 52, 23, 7,  5,  17, 32, 40, 54, 38, 31, 21, 19, 29};
-    const uint8_t *m = nType ? bayer : cluster;
-    Image out;
-    L_INT rc = imaging::AllocImage(out, img->width, img->height, 1, img->order);
-    if (rc != LSUCCESS) return rc;
-    out.xres = img->xres;
-    out.yres = img->yres;
-    for (L_INT y = 0; y < img->height; ++y) {
-        uint8_t *d = out.Row(y);
-        for (L_INT x = 0; x < img->width; ++x) {
-            uint32_t c = imaging::GetRGB(*img, x, y);
-            int lum = int((((c >> 16) & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + (c & 0xFF) * 114) / 1000);
-            int t = m[(y & 7) * 8 + (x & 7)] * 4 + 2;
-            SetPixel(out, d, x, lum >= t ? 1u : 0u);
-        }
-    }
-    return Commit(pBitmap, img, std::move(out));
+    return Neighbourhood<ConvolveBand>(pBitmap, 1, 3, false, &kFilters[nFilter]);
 }

@@ -341,4 +341,21 @@ TEST(ImagingProcess, EdgeEnhanceCombinesACopy)
     L_FreeBitmap(&copy);
     EXPECT_EQ(m.Rgb(0, 0) & 0xFF, 50u);  // flat areas stay
     EXPECT_EQ(m.Rgb(3, 0) & 0xFF, 250u);  // the bright side of the edge is lifted
+    EXPECT_EQ(m.b.lBitsPerPixel, 8);       // grey on grey stays grey
+}
+
+TEST(ImagingProcess, CombineKeepsTheColoursWhateverTheOrder)
+{
+    // A colour source on a grey image makes it 24 bits; red stays red
+    // whichever byte order either image keeps.
+    for (L_INT dstOrder : {ORDER_RGB, ORDER_BGR})
+        for (L_INT srcOrder : {ORDER_RGB, ORDER_BGR}) {
+            SCOPED_TRACE(std::to_string(dstOrder) + " " + std::to_string(srcOrder));
+            Bmp d(4, 3, 8, dstOrder), s(4, 3, 24, srcOrder);
+            ASSERT_EQ(L_FillBitmap(&s.b, 0x0000FF), 1);
+            ASSERT_EQ(L_CombineBitmap(&d.b, 1, 0, 2, 3, &s.b, 0, 0, 0x000), 1);
+            EXPECT_EQ(d.b.lBitsPerPixel, 24);
+            EXPECT_EQ(d.All(), (std::vector<uint32_t>{0, 0xFF0000, 0xFF0000, 0, 0, 0xFF0000, 0xFF0000, 0,
+                                                      0, 0xFF0000, 0xFF0000, 0}));
+        }
 }
