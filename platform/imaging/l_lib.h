@@ -286,9 +286,10 @@ L_INT L_SetLoadInfoCallback(LOADINFOCALLBACK pfnCallback);
 L_INT L_FlipBitmap(IMGBITMAP *pBitmap);       // top <-> bottom
 L_INT L_ReverseBitmap(IMGBITMAP *pBitmap);    // left <-> right
 L_INT L_InvertBitmap(IMGBITMAP *pBitmap);
-// Whole degrees, clockwise positive; multiples of 90 are exact.  Other
-// angles take the nearest pixel and fill the uncovered area white; fResize
-// grows the bitmap to hold the whole turned image.
+// Whole degrees, clockwise positive; multiples of 90 move whole pixels.
+// Other angles take the nearest pixel.  fResize gives the bitmap the size
+// of the whole turned image; without it the bitmap keeps its size, the
+// turned image centred on it, and the uncovered area is white.
 L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fResize);
 L_INT L_GrayScaleBitmap(IMGBITMAP *pBitmap);  // 8-bit grey, sets BMF2_GRAY
 

@@ -70,52 +70,6 @@ L_INT L_ReverseBitmap(IMGBITMAP *pBitmap)
     return Commit(pBitmap, img, std::move(out));
 }
 
-L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fResize)
-{
-    auto img = imaging::Lookup(pBitmap);
-    if (!img) return LERR_INVALID_BITMAP;
-    L_INT a = ((nAngle % 360) + 360) % 360;
-    if (a == 0) return LSUCCESS;
-    Image out;
-    if (a % 90) {
-        L_INT rc = imaging::proc::RotateAny(*img, nAngle, fResize != 0, out);
-        if (rc != LSUCCESS) return rc;
-        return Commit(pBitmap, img, std::move(out));
-    }
-    bool swap = a != 180;
-    L_INT rc = imaging::AllocImage(out, swap ? img->height : img->width, swap ? img->width : img->height, img->bpp, img->order);
-    if (rc != LSUCCESS) return rc;
-    out.palette = img->palette;
-    out.colors = img->colors;
-    out.xres = swap ? img->yres : img->xres;
-    out.yres = swap ? img->xres : img->yres;
-    if (img->bpp >= 8 && img->bpp != 16) {
-        // Whole bytes: each source row becomes a column, byte by byte.
-        int pb = img->bpp / 8;
-        for (L_INT y = 0; y < img->height; ++y) {
-            const uint8_t *s = img->Row(y);
-            for (L_INT x = 0; x < img->width; ++x, s += pb) {
-                L_INT nx = a == 90 ? img->height - 1 - y : a == 180 ? img->width - 1 - x : y;
-                L_INT ny = a == 90 ? x : a == 180 ? img->height - 1 - y : img->width - 1 - x;
-                uint8_t *d = out.Row(ny) + size_t(nx) * pb;
-                for (int i = 0; i < pb; ++i) d[i] = s[i];
-            }
-        }
-        return Commit(pBitmap, img, std::move(out));
-    }
-    for (L_INT y = 0; y < img->height; ++y) {
-        const uint8_t *s = img->Row(y);
-        for (L_INT x = 0; x < img->width; ++x) {
-            L_INT nx, ny;
-            if (a == 90) { nx = img->height - 1 - y; ny = x; }
-            else if (a == 180) { nx = img->width - 1 - x; ny = img->height - 1 - y; }
-            else { nx = y; ny = img->width - 1 - x; }
-            SetBits(out, out.Row(ny), nx, Bits(*img, s, x));
-        }
-    }
-    return Commit(pBitmap, img, std::move(out));
-}
-
 L_INT L_InvertBitmap(IMGBITMAP *pBitmap)
 {
     auto img = imaging::Lookup(pBitmap);

@@ -70,45 +70,6 @@ L_INT Commit(IMGBITMAP *bmp, const std::shared_ptr<Image> &target, Image &&resul
     return LSUCCESS;
 }
 
-namespace {
-
-// Maps every destination pixel back through (ax, ay) = M * (x - cx', y - cy') + (cx, cy).
-void Resample(const Image &src, Image &out, double m00, double m01, double m10, double m11, uint32_t fill)
-{
-    double cxs = src.width / 2.0, cys = src.height / 2.0, cxd = out.width / 2.0, cyd = out.height / 2.0;
-    for (L_INT y = 0; y < out.height; ++y) {
-        uint8_t *d = out.Row(y);
-        double dy = y + 0.5 - cyd;
-        for (L_INT x = 0; x < out.width; ++x) {
-            double dx = x + 0.5 - cxd;
-            double sx = m00 * dx + m01 * dy + cxs, sy = m10 * dx + m11 * dy + cys;
-            L_INT ix = L_INT(std::floor(sx)), iy = L_INT(std::floor(sy));
-            uint32_t v = (ix >= 0 && iy >= 0 && ix < src.width && iy < src.height) ? PixelAt(src, src.Row(iy), ix) : fill;
-            SetPixel(out, d, x, v);
-        }
-    }
-}
-
-}  // namespace
-
-L_INT RotateAny(const Image &src, double degrees, bool fResize, Image &out)
-{
-    double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-    L_INT w = src.width, h = src.height;
-    if (fResize) {
-        w = L_INT(std::lround(std::fabs(src.width * c) + std::fabs(src.height * s)));
-        h = L_INT(std::lround(std::fabs(src.width * s) + std::fabs(src.height * c)));
-        w = std::max<L_INT>(w, 1);
-        h = std::max<L_INT>(h, 1);
-    }
-    L_INT rc = Like(src, w, h, out);
-    if (rc != LSUCCESS) return rc;
-    // Rows run down the page, so a clockwise turn on screen is the inverse
-    // of the mathematical one.
-    Resample(src, out, c, s, -s, c, PixelOf(src, 0xFFFFFF));
-    return LSUCCESS;
-}
-
 }  // namespace imaging::proc
 
 using imaging::Image;

@@ -113,9 +113,39 @@ TEST(ImagingProcess, FlipReverseRotateKeepEveryDepth)
         EXPECT_EQ(m.b.lBitsPerPixel, bpp);
         for (L_INT y = 0; y < 2; ++y)
             for (L_INT x = 0; x < 3; ++x) EXPECT_EQ(m.At(1 - y, x), val(x, y)) << x << "," << y;
-        ASSERT_EQ(L_RotateBitmap(&m.b, -90, 0), 1);
+        ASSERT_EQ(L_RotateBitmap(&m.b, -90, 1), 1);
         for (L_INT y = 0; y < 2; ++y)
             for (L_INT x = 0; x < 3; ++x) EXPECT_EQ(m.At(x, y), val(x, y));
+    }
+}
+
+// Unchecked "Change dimensions", a quarter turn keeps the size like any
+// other angle: the turned picture centred, cut where it sticks out, the
+// uncovered area white.
+TEST(ImagingProcess, QuarterTurnKeepingTheSizeIsCentred)
+{
+    for (L_INT bpp : {1, 8, 24}) {
+        for (L_INT angle : {90, -90, 270, 180}) {
+            SCOPED_TRACE("bits " + std::to_string(bpp) + ", angle " + std::to_string(angle));
+            Bmp m(40, 30, bpp);
+            for (L_INT y = 0; y < 30; ++y)
+                for (L_INT x = 0; x < 40; ++x) m.Set(x, y, bpp == 1 ? uint32_t((x * 7 + y * 3) % 5 == 0) : uint32_t(x * 6 + y * 251 % 97));
+            Bmp grown(m);
+            ASSERT_EQ(L_RotateBitmap(&grown.b, angle, 1), 1);
+            ASSERT_EQ(L_RotateBitmap(&m.b, angle, 0), 1);
+            ASSERT_EQ(m.b.lWidth, 40);
+            ASSERT_EQ(m.b.lHeight, 30);
+            EXPECT_EQ(m.b.lBitsPerPixel, bpp);
+            // The turned 30 x 40 picture sits 5 pixels in from the left and
+            // 5 above the top.
+            L_INT ox = angle == 180 ? 0 : 5, oy = angle == 180 ? 0 : -5;
+            for (L_INT y = 0; y < 30; ++y)
+                for (L_INT x = 0; x < 40; ++x) {
+                    L_INT gx = x - ox, gy = y - oy;
+                    bool in = gx >= 0 && gy >= 0 && gx < grown.b.lWidth && gy < grown.b.lHeight;
+                    ASSERT_EQ(m.Rgb(x, y), in ? grown.Rgb(gx, gy) : 0xFFFFFFu) << x << "," << y;
+                }
+        }
     }
 }
 
