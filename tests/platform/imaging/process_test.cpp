@@ -331,6 +331,41 @@ TEST(ImagingProcess, ColourResolutionKeepsToTheDepth)
     }
 }
 
+// A colour picture diffused to black and white shows dots from its first
+// rows, as many as its grey level asks for: a red that fades into blue (a
+// saturated colour that no one channel can carry to white) stayed solid
+// black for its first two dozen rows.
+TEST(ImagingProcess, ColourToBlackAndWhiteDiffusesTheGreyLevelFromTheFirstRow)
+{
+    constexpr L_INT kW = 96, kH = 48;
+    for (L_INT method = 1; method <= 6; ++method) {
+        SCOPED_TRACE("dither " + std::to_string(method));
+        Bmp m(kW, kH, 24);
+        std::vector<double> grey(kH);
+        for (L_INT y = 0; y < kH; ++y) {
+            uint32_t red = uint32_t(255 * (kH - 1 - y) / (kH - 1)), blue = 255 - red;
+            grey[size_t(y)] = (red * 0.299 + blue * 0.114) / 255;
+            for (L_INT x = 0; x < kW; ++x) m.Set(x, y, blue | red << 16);  // bytes B, G, R
+        }
+        m.b.lDitheringMethod = method;
+        ASSERT_EQ(L_ColorResBitmap(&m.b, &m.b, 1, 1, nullptr, 0, nullptr, nullptr), 1);
+        ASSERT_EQ(m.b.lBitsPerPixel, 1);
+        // Every band of four rows, the first too, is about as light as the
+        // picture there.
+        for (L_INT y0 = 0; y0 < kH; y0 += 4) {
+            size_t white = 0;
+            double want = 0;
+            for (L_INT y = y0; y < y0 + 4; ++y) {
+                want += grey[size_t(y)] / 4;
+                for (L_INT x = 0; x < kW; ++x) white += m.Rgb(x, y) == 0xFFFFFF;
+            }
+            // The wide kernels carry less of the error along the row, so
+            // start more slowly than Floyd-Steinberg.
+            EXPECT_NEAR(double(white) / (4 * kW), want, method == 1 ? 0.04 : 0.1) << "rows " << y0 << " to " << y0 + 3;
+        }
+    }
+}
+
 TEST(ImagingProcess, ColourOperations)
 {
     Bmp m(4, 1, 24, ORDER_RGB);
