@@ -171,7 +171,42 @@ void SizeRowsBytes(const Image &src, Image &out, const std::vector<L_INT> &xs, L
     }
 }
 
-void SizeRowsPixels(const Image &src, Image &out, const std::vector<L_INT> &xs, L_INT y0, L_INT y1)
+// How a 1-bit row is resized across: each pixel twice (growing to twice
+// the width), every other pixel (shrinking to half of it), or any way.
+enum class Across { Double, Halve, Any };
+
+Across AcrossOf(const Image &src, const std::vector<L_INT> &xs)
+{
+    bool twice = true, half = true;
+    for (size_t x = 0; x < xs.size(); ++x) {
+        twice = twice && xs[x] == L_INT(x / 2);
+        half = half && xs[x] == L_INT(2 * x);
+    }
+    if (src.bpp != 1) return Across::Any;
+    return twice ? Across::Double : half ? Across::Halve : Across::Any;
+}
+
+// Byte v with each bit twice (high byte first), and the even bits of a
+// byte (pixels 0, 2, 4, 6) as a nibble.
+struct BitTables {
+    uint16_t twice[256];
+    uint8_t even[256];
+    BitTables()
+    {
+        for (int v = 0; v < 256; ++v) {
+            unsigned t = 0, e = 0;
+            for (int b = 0; b < 8; ++b)
+                if (v & (0x80 >> b)) t |= 0xC000u >> (2 * b);
+            for (int b = 0; b < 4; ++b)
+                if (v & (0x80 >> (2 * b))) e |= 0x8u >> b;
+            twice[v] = uint16_t(t);
+            even[v] = uint8_t(e);
+        }
+    }
+};
+const BitTables kBits;
+
+void SizeRowsPixels(const Image &src, Image &out, const std::vector<L_INT> &xs, L_INT y0, L_INT y1, Across across)
 {
     L_INT last = -1;
     for (L_INT y = y0; y < y1; ++y) {
@@ -183,7 +218,22 @@ void SizeRowsPixels(const Image &src, Image &out, const std::vector<L_INT> &xs, 
         }
         last = sy;
         const uint8_t *s = src.Row(sy);
-        if (src.bpp == 1) {
+        const L_INT outBytes = out.RowBytes();
+        if (across == Across::Double) {
+            for (L_INT i = 0; i < outBytes; ++i) {
+                uint16_t t = kBits.twice[s[i >> 1]];
+                d[i] = uint8_t(i & 1 ? t : t >> 8);
+            }
+            if (out.width % 8) d[outBytes - 1] &= uint8_t(0xFF00 >> (out.width % 8));
+        } else if (across == Across::Halve) {
+            // Output byte i holds the even pixels of source bytes 2i, 2i + 1.
+            const L_INT srcBytes = src.RowBytes();
+            for (L_INT i = 0; i < outBytes; ++i) {
+                uint8_t hi = kBits.even[s[2 * i]], lo = 2 * i + 1 < srcBytes ? kBits.even[s[2 * i + 1]] : 0;
+                d[i] = uint8_t(hi << 4 | lo);
+            }
+            if (out.width % 8) d[outBytes - 1] &= uint8_t(0xFF00 >> (out.width % 8));
+        } else if (src.bpp == 1) {
             // A byte of output at a time.
             for (L_INT x = 0; x < out.width; x += 8) {
                 unsigned v = 0;
@@ -263,13 +313,14 @@ L_INT L_SizeBitmap(IMGBITMAP *pBitmap, L_INT nWidth, L_INT nHeight)
     if (rc != LSUCCESS) return rc;
     for (L_INT x = 0; x < nWidth; ++x) xs[size_t(x)] = L_INT(int64_t(x) * img->width / nWidth);
     const Image &src = *img;
+    const Across across = AcrossOf(src, xs);
     imaging::ForEachBand(out.height, size_t(out.RowBytes()), [&](RowBand b) {
         switch (src.bpp) {
         case 8: SizeRowsBytes<1>(src, out, xs, b.first, b.end); break;
         case 16: SizeRowsBytes<2>(src, out, xs, b.first, b.end); break;
         case 24: SizeRowsBytes<3>(src, out, xs, b.first, b.end); break;
         case 32: SizeRowsBytes<4>(src, out, xs, b.first, b.end); break;
-        default: SizeRowsPixels(src, out, xs, b.first, b.end); break;
+        default: SizeRowsPixels(src, out, xs, b.first, b.end, across); break;
         }
     });
     return Commit(pBitmap, img, std::move(out));

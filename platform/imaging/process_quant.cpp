@@ -92,6 +92,27 @@ void RgbRow(const Image &src, L_INT y, uint32_t *out)
         for (L_INT x = 0; x < src.width; ++x, p += pb) out[x] = uint32_t(p[ri]) << 16 | uint32_t(p[1]) << 8 | p[bi];
         return;
     }
+    if (src.bpp <= 8) {
+        // Through the palette; a byte of a 1-bit row at a time.
+        uint32_t pal[256];
+        for (int i = 0; i < (1 << src.bpp); ++i)
+            pal[i] = uint32_t(src.palette[size_t(i)].rgbRed) << 16 | uint32_t(src.palette[size_t(i)].rgbGreen) << 8 |
+                     src.palette[size_t(i)].rgbBlue;
+        const uint8_t *r = src.Row(y);
+        if (src.bpp == 8) {
+            for (L_INT x = 0; x < src.width; ++x) out[x] = pal[r[x]];
+        } else if (src.bpp == 1) {
+            L_INT x = 0;
+            for (; x + 8 <= src.width; x += 8) {
+                const unsigned v = r[x >> 3];
+                for (int b = 0; b < 8; ++b) out[x + b] = pal[(v >> (7 - b)) & 1];
+            }
+            for (; x < src.width; ++x) out[x] = pal[(r[x >> 3] >> (7 - (x & 7))) & 1];
+        } else {
+            for (L_INT x = 0; x < src.width; ++x) out[x] = pal[PixelAt(src, r, x)];
+        }
+        return;
+    }
     for (L_INT x = 0; x < src.width; ++x) out[x] = imaging::GetRGB(src, x, y);
 }
 

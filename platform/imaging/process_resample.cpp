@@ -14,15 +14,18 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using imaging::Image;
 using imaging::RowBand;
 using namespace imaging::proc;
 
 namespace {
 
-// Four floats or ints, which may stand for floats of a plain array.
+// Four floats, which may stand for floats of a plain array.
 typedef float F4 __attribute__((vector_size(16), may_alias));
-typedef int32_t I4 __attribute__((vector_size(16), may_alias));
 
 // One axis of the filter, its support widened when shrinking so that every
 // source pixel counts.  Output i sums count[i] source pixels from first[i]
@@ -76,22 +79,41 @@ struct Source {
     int pb;       // bytes a work pixel
     int lanes;    // floats a filtered pixel: 1 for grey, else 4
     uint8_t grey[256];
+    float eight[256][8];  // 1 bit: the levels of a byte's eight pixels
     bool Direct() const { return img->bpp >= 24; }
 };
 
-// Source row y as work bytes, in `tmp` unless the row is already so.
+// Grey source row y as floats of its grey levels.
+void GreyRow(const Source &s, L_INT y, float *in)
+{
+    const Image &img = *s.img;
+    const uint8_t *r = img.Row(y);
+    float level[256];
+    for (int i = 0; i < (1 << img.bpp); ++i) level[i] = s.grey[i];
+    switch (img.bpp) {
+    case 8:
+        for (L_INT x = 0; x < img.width; ++x) in[x] = level[r[x]];
+        return;
+    case 1: {
+        // Eight pixels a byte, a whole byte at a time from a table of the
+        // 256 bytes' eight levels; the row's padding bits land past its
+        // end, in the room kept there.
+        for (L_INT i = 0; i < (img.width + 7) / 8; ++i, in += 8) std::memcpy(in, s.eight[r[i]], sizeof s.eight[0]);
+        return;
+    }
+    default:
+        for (L_INT x = 0; x < img.width; ++x) in[x] = level[PixelAt(img, r, x)];
+        return;
+    }
+}
+
+// Colour source row y as work bytes, in `tmp` unless the row is already so.
 const uint8_t *WorkRow(const Source &s, L_INT y, uint8_t *tmp)
 {
     const Image &img = *s.img;
     const uint8_t *r = img.Row(y);
     if (s.Direct()) return r;
-    if (s.pb == 1) {
-        if (img.bpp == 8) {
-            for (L_INT x = 0; x < img.width; ++x) tmp[x] = s.grey[r[x]];
-        } else {
-            for (L_INT x = 0; x < img.width; ++x) tmp[x] = s.grey[PixelAt(img, r, x)];
-        }
-    } else {
+    {
         for (L_INT x = 0; x < img.width; ++x) {
             uint32_t c = imaging::GetRGB(img, x, y);
             tmp[3 * x] = uint8_t(c);
@@ -167,11 +189,12 @@ void AcrossColourAny(const Axis &ax, const F4 *in, F4 *out, L_INT n)
 // Source row y filtered across into out (rowFloats floats).
 void FilterAcross(const Source &s, const Axis &ax, L_INT outWidth, L_INT y, BandRows &b, float *out)
 {
-    const uint8_t *r = WorkRow(s, y, b.bytes.data());
     const L_INT w = s.img->width;
     if (s.lanes == 1) {
         float *in = b.in.data();
-        for (L_INT x = 0; x < w; ++x) in[x] = r[x];
+        GreyRow(s, y, in);
+        // The zero-weighted taps past the end read zeros.
+        std::fill(in + w, in + w + ax.k + 8, 0.0f);
         switch (ax.k) {
         case 1: AcrossGrey<1>(ax, in, out, outWidth); break;
         case 2: AcrossGrey<2>(ax, in, out, outWidth); break;
@@ -181,6 +204,7 @@ void FilterAcross(const Source &s, const Axis &ax, L_INT outWidth, L_INT y, Band
         }
         return;
     }
+    const uint8_t *r = WorkRow(s, y, b.bytes.data());
     F4 *in = reinterpret_cast<F4 *>(b.in.data());
     if (s.pb == 4) {
         for (L_INT x = 0; x < w; ++x, r += 4) in[x] = F4{float(r[0]), float(r[1]), float(r[2]), float(r[3])};
@@ -206,30 +230,45 @@ inline void AddRow(float *acc, float w, const float *row, size_t n)
 }
 
 // The summed row as bytes: rounded, clamped, the padding lane dropped.
+// Truncating acc + 0.5 and saturating to 0..255 is int(acc + 0.5f) and
+// Clamp, as the compiler does not manage it from plain code.
+#if defined(__SSE2__)
+inline __m128i Bytes4(const float *acc)
+{
+    __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_load_ps(acc), _mm_set1_ps(0.5f)));
+    i = _mm_packs_epi32(i, i);
+    return _mm_packus_epi16(i, i);
+}
+#endif
+
 void StoreRow(const Source &s, const float *acc, L_INT width, uint8_t *d)
 {
-    const F4 *a = reinterpret_cast<const F4 *>(acc);
-    const I4 lo = {0, 0, 0, 0}, hi = {255, 255, 255, 255};
-    const F4 half = {0.5f, 0.5f, 0.5f, 0.5f};
-    auto bytes = [&](F4 v) {
-        I4 i = __builtin_convertvector(v + half, I4);
-        I4 under = i < lo, over = i > hi;
-        i = (i & ~under) | (lo & under);
-        return (i & ~over) | (hi & over);
-    };
     if (s.lanes == 1) {
         L_INT x = 0;
-        for (; x + 4 <= width; x += 4) {
-            I4 i = bytes(a[x / 4]);
-            d[x] = uint8_t(i[0]); d[x + 1] = uint8_t(i[1]); d[x + 2] = uint8_t(i[2]); d[x + 3] = uint8_t(i[3]);
+#if defined(__SSE2__)
+        const __m128 half = _mm_set1_ps(0.5f);
+        for (; x + 16 <= width; x += 16) {
+            __m128i i0 = _mm_cvttps_epi32(_mm_add_ps(_mm_load_ps(acc + x), half));
+            __m128i i1 = _mm_cvttps_epi32(_mm_add_ps(_mm_load_ps(acc + x + 4), half));
+            __m128i i2 = _mm_cvttps_epi32(_mm_add_ps(_mm_load_ps(acc + x + 8), half));
+            __m128i i3 = _mm_cvttps_epi32(_mm_add_ps(_mm_load_ps(acc + x + 12), half));
+            __m128i v = _mm_packus_epi16(_mm_packs_epi32(i0, i1), _mm_packs_epi32(i2, i3));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), v);
         }
+#endif
         for (; x < width; ++x) d[x] = Clamp(int(acc[x] + 0.5f));
         return;
     }
-    for (L_INT x = 0; x < width; ++x, d += s.pb) {
-        I4 i = bytes(a[x]);
-        d[0] = uint8_t(i[0]); d[1] = uint8_t(i[1]); d[2] = uint8_t(i[2]);
-        if (s.pb == 4) d[3] = uint8_t(i[3]);
+    // Four bytes a pixel land at once; with three a pixel, the fourth is
+    // the next pixel's first, written again by it (the last pixel writes
+    // only its three).
+    for (L_INT x = 0; x < width; ++x, d += s.pb, acc += 4) {
+#if defined(__SSE2__)
+        const uint32_t v = uint32_t(_mm_cvtsi128_si32(Bytes4(acc)));
+        std::memcpy(d, &v, s.pb == 4 || x + 1 < width ? 4 : 3);
+#else
+        for (int c = 0; c < s.pb; ++c) d[c] = Clamp(int(acc[c] + 0.5f));
+#endif
     }
 }
 
@@ -322,7 +361,7 @@ L_INT L_ResampleBitmap(IMGBITMAP *pBitmap, L_INT nWidth, L_INT nHeight)
     if (!img) return LERR_INVALID_BITMAP;
     if (nWidth <= 0 || nHeight <= 0) return LERR_INVALID_SIZE;
     const Image &src = *img;
-    Source s{&src, 3, 4, {}};
+    Source s{&src, 3, 4, {}, {}};
     L_INT bpp = 24, order = ORDER_BGR;
     if (src.bpp >= 24) {
         s.pb = src.bpp / 8;
@@ -334,6 +373,9 @@ L_INT L_ResampleBitmap(IMGBITMAP *pBitmap, L_INT nWidth, L_INT nHeight)
         bpp = 8;
         order = src.order;
         for (int i = 0; i < 256; ++i) s.grey[i] = src.palette[size_t(i)].rgbRed;
+        if (src.bpp == 1)
+            for (int v = 0; v < 256; ++v)
+                for (int b = 0; b < 8; ++b) s.eight[v][b] = s.grey[(v >> (7 - b)) & 1];
     }
     Axis ax, ay;
     L_INT rc = MakeAxis(src.width, nWidth, ax);
@@ -354,9 +396,10 @@ L_INT L_ResampleBitmap(IMGBITMAP *pBitmap, L_INT nWidth, L_INT nHeight)
             BandRows &b = rows[i];
             b.ring = plan.ring;
             b.rowFloats = rowFloats;
-            b.bytes.resize(s.Direct() ? 0 : size_t(src.width) * size_t(s.pb));
-            // Room for the zero-weighted taps past the row's end.
-            b.in.assign((size_t(src.width) + size_t(ax.k)) * size_t(s.lanes) + 4, 0.0f);
+            b.bytes.resize(s.Direct() || s.lanes == 1 ? 0 : size_t(src.width) * size_t(s.pb));
+            // Room for the zero-weighted taps past the row's end, and for
+            // the padding bits of a 1-bit row.
+            b.in.assign((size_t(src.width) + size_t(ax.k) + 8) * size_t(s.lanes) + 4, 0.0f);
             b.rows.resize(size_t(plan.ring) * rowFloats);
             b.sum.resize(rowFloats);
             if (!plan.push) b.held.assign(size_t(plan.ring), -1);
