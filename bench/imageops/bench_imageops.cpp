@@ -284,6 +284,9 @@ Ours RunOurs(size_t index, const Page &page, bool oneThread, const std::string &
 
 struct Timing {
     Stats cpu, wall;  // the operation's part: the run less the base
+    // How far apart the runs' own minimum and median lie (the run's and
+    // the base's added): a part below this is not told from nothing.
+    double cpuNoise = 0, wallNoise = 0;
     long maxRssKb = 0;
 };
 
@@ -349,6 +352,8 @@ Timing Measure(const Peer &p, const Ctx &ctx, bool oneThread)
     Stats oc = Of(op.cpu), ow = Of(op.wall);
     t.cpu = {oc.min - bc.min, oc.median - bc.median};
     t.wall = {ow.min - bw.min, ow.median - bw.median};
+    t.cpuNoise = std::max(5e-4, (oc.median - oc.min) + (bc.median - bc.min));
+    t.wallNoise = std::max(5e-4, (ow.median - ow.min) + (bw.median - bw.min));
     t.maxRssKb = op.maxRssKb;
     return t;
 }
@@ -368,10 +373,24 @@ std::string Check(const Peer &p, const Ctx &ctx, const Picture &ours, const std:
 
 // ---- the report ---------------------------------------------------------------
 
+// A goal against a tool whose part of the run is within the runs' noise
+// is not decided either way.
+enum class Verdict { Met, Missed, Unresolved };
 struct Goal {
     std::string what;
-    bool met;
+    Verdict verdict;
 };
+
+Verdict Judge(double ours, double factor, double theirs, double noise)
+{
+    if (theirs <= noise) return Verdict::Unresolved;
+    return ours <= factor * theirs ? Verdict::Met : Verdict::Missed;
+}
+
+const char *Mark(Verdict v, const char *met, const char *missed, const char *unresolved)
+{
+    return v == Verdict::Met ? met : v == Verdict::Missed ? missed : unresolved;
+}
 std::vector<Goal> gGoals;
 
 double Ms(double s) { return s * 1000; }
@@ -411,20 +430,29 @@ void RunCase(size_t index, const Page &page)
     long limitKb = fewKb + (fresh ? long(one.stride) * one.height / 1024 : 0);
     long riseKb = std::max(one.riseKb, many.riseKb);
 
-    bool gVips = one.cpu.min <= v1.cpu.min, gIm = one.cpu.min <= 0.5 * im1.cpu.min, gWall = many.wall.min <= vn.wall.min,
-         gMem = riseKb <= limitKb;
+    Verdict gVips = Judge(one.cpu.min, 1.0, v1.cpu.min, v1.cpuNoise),
+            gIm = Judge(one.cpu.min, 0.5, im1.cpu.min, im1.cpuNoise),
+            gWall = Judge(many.wall.min, 1.0, vn.wall.min, vn.wallNoise),
+            gMem = riseKb <= limitKb ? Verdict::Met : Verdict::Missed;
     std::string where = std::string(page.kind == PageKind::Photo ? "photo" : "text") + " " + c.name;
+    char num[160];
     if (c.goal) {
-        gGoals.push_back({where + ": CPU <= 1x vips", gVips});
-        gGoals.push_back({where + ": CPU <= 0.5x convert", gIm});
-        gGoals.push_back({where + ": wall <= vips default", gWall});
-        gGoals.push_back({where + ": memory", gMem});
+        snprintf(num, sizeof num, " (ours %.1f ms, vips %.1f +- %.1f ms)", Ms(one.cpu.min), Ms(v1.cpu.min), Ms(v1.cpuNoise));
+        gGoals.push_back({where + ": CPU <= 1x vips" + num, gVips});
+        snprintf(num, sizeof num, " (ours %.1f ms, convert %.1f +- %.1f ms)", Ms(one.cpu.min), Ms(im1.cpu.min),
+                 Ms(im1.cpuNoise));
+        gGoals.push_back({where + ": CPU <= 0.5x convert" + num, gIm});
+        snprintf(num, sizeof num, " (ours %.1f ms, vips %.1f +- %.1f ms)", Ms(many.wall.min), Ms(vn.wall.min),
+                 Ms(vn.wallNoise));
+        gGoals.push_back({where + ": wall <= vips default" + num, gWall});
+        snprintf(num, sizeof num, " (rise %.1f MB, limit %.1f MB)", riseKb / 1024.0, limitKb / 1024.0);
+        gGoals.push_back({where + ": memory" + num, gMem});
     }
     printf("%-24s %13s %13s %13s %6.2f %6.2f | %12s %12s | %7.1f %7.1f %7.1f %7.1f | %s %s %s %s\n", c.name.c_str(),
            Pair(one.cpu).c_str(), Pair(im1.cpu).c_str(), Pair(v1.cpu).c_str(), Ratio(one.cpu.min, im1.cpu.min),
            Ratio(one.cpu.min, v1.cpu.min), Pair(many.wall).c_str(), Pair(vn.wall).c_str(), riseKb / 1024.0,
-           limitKb / 1024.0, im1.maxRssKb / 1024.0, v1.maxRssKb / 1024.0, gVips ? "vips" : "VIPS!", gIm ? "im" : "IM!",
-           gWall ? "wall" : "WALL!", gMem ? "mem" : "MEM!");
+           limitKb / 1024.0, im1.maxRssKb / 1024.0, v1.maxRssKb / 1024.0, Mark(gVips, "vips", "VIPS!", "vips?"),
+           Mark(gIm, "im", "IM!", "im?"), Mark(gWall, "wall", "WALL!", "wall?"), Mark(gMem, "mem", "MEM!", "mem?"));
     printf("%-24s   convert within %s (%s); vips within %s (%s)%s%s\n", "", Describe(im.tol).c_str(), imSeen.c_str(),
            Describe(vips.tol).c_str(), vipsSeen.c_str(), vips.note.empty() ? "" : "; vips: ", vips.note.c_str());
     printf("%-24s   ours on threads %s ms CPU; convert on threads %s ms wall\n", "", Pair(many.cpu).c_str(),
@@ -462,15 +490,21 @@ int main(int argc, char **argv)
     for (const Page &page : pages) {
         printf("\n== %s: %dx%d, %s %.1f KB\n", page.name, page.width, page.height,
                page.kind == PageKind::Text ? "G4 TIFF" : "page file", FileSize(page.ours) / 1024.0);
-        printf("%-24s %13s %13s %13s %6s %6s | %12s %12s | %7s %7s %7s %7s | goals\n", "operation", "ours CPU", "convert",
+        printf("%-24s %13s %13s %13s %6s %6s | %12s %12s | %7s %7s %7s %7s | goals (! missed, ? not decided)\n", "operation", "ours CPU", "convert",
                "vips", "/conv", "/vips", "ours wall", "vips wall", "rise MB", "limit", "conv MB", "vips MB");
         for (size_t i = 0; i < Cases().size(); ++i)
             if (only.empty() || Cases()[i].name.find(only) != std::string::npos) RunCase(i, page);
     }
-    size_t met = 0;
-    for (const Goal &g : gGoals) met += g.met;
-    printf("\nGoals met: %zu of %zu\n", met, gGoals.size());
+    size_t met = 0, missed = 0;
+    for (const Goal &g : gGoals) {
+        met += g.verdict == Verdict::Met;
+        missed += g.verdict == Verdict::Missed;
+    }
+    printf("\nGoals: %zu met, %zu missed, %zu not decided (the tool's part within its runs' noise), of %zu\n", met, missed,
+           gGoals.size() - met - missed, gGoals.size());
     for (const Goal &g : gGoals)
-        if (!g.met) printf("  missed: %s\n", g.what.c_str());
+        if (g.verdict == Verdict::Missed) printf("  missed: %s\n", g.what.c_str());
+    for (const Goal &g : gGoals)
+        if (g.verdict == Verdict::Unresolved) printf("  not decided: %s\n", g.what.c_str());
     return 0;
 }

@@ -7,12 +7,12 @@ namespace bench {
 namespace {
 
 std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
-bool SameSize(const Ctx &c) { return c.outWidth == c.width && c.outHeight == c.height; }
 std::string ImOut(const Ctx &c) { return c.dir + "/im-out" + (c.outBilevel ? ".pbm" : c.outGrey ? ".pgm" : ".ppm"); }
 
 bool SameKind(const Ctx &c) { return c.page == PageKind::Photo ? !c.outGrey : c.outBilevel; }
 std::string PageExt(const Ctx &c) { return c.page == PageKind::Photo ? ".ppm" : ".pbm"; }
-std::string ImSized(const Ctx &c)
+// A file like the result, for bases: of its size and kind.
+std::string ImLike(const Ctx &c)
 {
     return c.dir + "/im-like-" + Size(c.outWidth, c.outHeight) + (c.outBilevel ? ".pbm" : c.outGrey ? ".pgm" : ".ppm");
 }
@@ -31,18 +31,34 @@ Peer Im(Argv args, Tolerance tol, std::string note = "")
         a.push_back(ImOut(c));
         return a;
     };
-    // convert writes PBM slowly (2 s for the text page) and reads it as fast
-    // as PGM: the copy of the text page for a grey result writes PGM.
+    // The base of a result of another size: for a smaller one the page cut
+    // to it (reading only what is kept, as the operation need not); for a
+    // larger one a copy of a file of its size and kind (reading more than
+    // the operation does).  A copy of the text page for a grey result is
+    // written as PGM: convert writes PBM slowly (2 s a page) and reads it as
+    // fast as PGM; a grey result of the photograph takes the mean of a copy
+    // of the page and one of a grey page.
     p.bases = [](const Ctx &c) {
-        std::vector<Argv> b = {{"convert", c.ppm, c.dir + "/im-copy" + PageExt(c)}};
-        if (c.page == PageKind::Text && !c.outBilevel) b[0] = {"convert", c.ppm, "-depth", "8", c.dir + "/im-copy.pgm"};
-        if (!SameSize(c) || !SameKind(c)) b.push_back({"convert", ImSized(c), ImOut(c)});
-        return b;
+        const std::string out = ImOut(c);
+        const int64_t area = int64_t(c.outWidth) * c.outHeight, pageArea = int64_t(c.width) * c.height;
+        if (area < pageArea) {
+            Argv a = {"convert", c.ppm, "-crop", Size(c.outWidth, c.outHeight) + "+0+0", "+repage"};
+            if (c.page == PageKind::Text && !c.outBilevel) a.insert(a.end(), {"-depth", "8"});
+            a.push_back(out);
+            return std::vector<Argv>{a};
+        }
+        if (area > pageArea) return std::vector<Argv>{{"convert", ImLike(c), out}};
+        if (SameKind(c)) return std::vector<Argv>{{"convert", c.ppm, c.dir + "/im-copy" + PageExt(c)}};
+        if (c.page == PageKind::Text) return std::vector<Argv>{{"convert", c.ppm, "-depth", "8", out}};
+        return std::vector<Argv>{{"convert", c.ppm, c.dir + "/im-copy" + PageExt(c)}, {"convert", ImLike(c), out}};
     };
     p.prepare = [](const Ctx &c) {
-        if (SameSize(c) && SameKind(c)) return std::vector<Argv>{};
-        return std::vector<Argv>{{"convert", c.ppm, "-background", "white", "-extent", Size(c.outWidth, c.outHeight),
-                                  ImSized(c)}};
+        const int64_t area = int64_t(c.outWidth) * c.outHeight, pageArea = int64_t(c.width) * c.height;
+        if (area > pageArea)
+            return std::vector<Argv>{{"convert", c.ppm, "-background", "white", "-extent", Size(c.outWidth, c.outHeight),
+                                      "-depth", "8", ImLike(c)}};
+        if (area < pageArea || SameKind(c) || c.page == PageKind::Text) return std::vector<Argv>{};
+        return std::vector<Argv>{{"convert", c.ppm, "-colorspace", "gray", ImLike(c)}};
     };
     p.post = [](const Ctx &) { return std::vector<Argv>{}; };
     p.result = ImOut;
@@ -69,26 +85,26 @@ Peer Vips(std::string op, Argv args, Tolerance tol, Gives gives = Gives::Bytes, 
         for (const std::string &s : args) a.push_back(s[0] == '@' ? c.dir + "/" + s.substr(1) : s);
         return a;
     };
-    // The file like the result: the page cut or grown to its size, in
-    // floats (one band of them) when it holds floats.
-    auto like = [gives](const Ctx &c) {
-        return c.dir + "/vips-like-" + Size(c.outWidth, c.outHeight) +
-               (gives == Gives::Floats ? "-f" : gives == Gives::OneBandFloats ? "-f1" : "") + ".v";
-    };
+    // The base, as convert's: a copy of the page for a result of its size;
+    // the page cut to a smaller result; a copy of a file of a larger
+    // result's size; for floats, the page (or one band of it) cast to them.
+    auto like = [](const Ctx &c) { return c.dir + "/vips-like-" + Size(c.outWidth, c.outHeight) + ".v"; };
     p.bases = [gives, like](const Ctx &c) {
-        std::vector<Argv> b = {{"vips", "copy", c.v, c.dir + "/vips-out.v"}};
-        if (!SameSize(c) || gives != Gives::Bytes) b.push_back({"vips", "copy", like(c), c.dir + "/vips-out.v"});
-        return b;
+        const std::string out = c.dir + "/vips-out.v";
+        const int64_t area = int64_t(c.outWidth) * c.outHeight, pageArea = int64_t(c.width) * c.height;
+        if (gives == Gives::Floats) return std::vector<Argv>{{"vips", "cast", c.v, out, "float"}};
+        if (gives == Gives::OneBandFloats) return std::vector<Argv>{{"vips", "cast", c.v1, out, "float"}};
+        if (area < pageArea)
+            return std::vector<Argv>{
+                {"vips", "crop", c.v, out, "0", "0", std::to_string(c.outWidth), std::to_string(c.outHeight)}};
+        if (area > pageArea) return std::vector<Argv>{{"vips", "copy", like(c), out}};
+        return std::vector<Argv>{{"vips", "copy", c.v, out}};
     };
     p.prepare = [gives, like](const Ctx &c) {
-        std::vector<Argv> steps;
-        if (SameSize(c) && gives == Gives::Bytes) return steps;
-        std::string sized = c.dir + "/vips-sized.v";
-        const std::string &from = gives == Gives::OneBandFloats ? c.v1 : c.v;
-        steps.push_back({"vips", "embed", from, sized, "0", "0", std::to_string(c.outWidth), std::to_string(c.outHeight)});
-        if (gives == Gives::Bytes) steps.push_back({"vips", "copy", sized, like(c)});
-        else steps.push_back({"vips", "cast", sized, like(c), "float"});
-        return steps;
+        const int64_t area = int64_t(c.outWidth) * c.outHeight, pageArea = int64_t(c.width) * c.height;
+        if (gives != Gives::Bytes || area <= pageArea) return std::vector<Argv>{};
+        return std::vector<Argv>{
+            {"vips", "embed", c.v, like(c), "0", "0", std::to_string(c.outWidth), std::to_string(c.outHeight)}};
     };
     p.post = [floats](const Ctx &c) {
         std::string v = c.dir + "/vips-out.v", cast = c.dir + "/vips-cast.v", pnm = c.dir + "/vips-out.pnm";
@@ -209,7 +225,7 @@ const std::vector<Case> &Cases()
          [](PageKind) { return Im({"-grayscale", "Rec601Luma"}, Within(1, 0.6)); },
          [](PageKind k) {
              return Vips("recomb", {k == PageKind::Photo ? "@grey.mat" : "@one.mat"}, Within(1, 0.6), Gives::OneBandFloats,
-                         "recomb gives floats (cast untimed); its base casts one band of the page to floats");
+                         "recomb gives floats (cast to bytes untimed); its base casts one band of the page to floats");
          }},
         {"invert", true, [](IMGBITMAP *b, int, int) { return L_InvertBitmap(b); },
          [](PageKind) { return Im({"-negate"}, Exact()); },
