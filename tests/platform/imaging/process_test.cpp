@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -235,6 +236,36 @@ TEST(ImagingProcess, AFailedCallLeavesTheImage)
         EXPECT_LT(op.second(&m.b), 0);
         EXPECT_EQ(m.b.lWidth, 8);
         EXPECT_EQ(m.All(), before);
+    }
+}
+
+// A size-changing operation gets its result bitmap before it reads a
+// pixel: a result past the library's limit fails at once, the image kept.
+TEST(ImagingProcess, AResultTooLargeLeavesTheImage)
+{
+    struct Case {
+        const char *name;
+        L_INT w, h, bpp;
+        std::function<L_INT(IMGBITMAP *)> op;
+    };
+    const Case cases[] = {
+        {"resize", 40, 30, 24, [](IMGBITMAP *b) { return L_SizeBitmap(b, 65535, 65535); }},
+        {"resample", 40, 30, 8, [](IMGBITMAP *b) { return L_ResampleBitmap(b, 65535, 65535); }},
+        {"rotate 45, grown", 65535, 4, 24, [](IMGBITMAP *b) { return L_RotateBitmap(b, 45, 1); }},
+        {"shear 45 vertical", 20000, 4, 24, [](IMGBITMAP *b) { return L_ShearBitmap(b, 4500, 0, 0xFFFFFF); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bmp m(c.w, c.h, c.bpp);
+        for (L_INT y = 0; y < c.h; ++y)
+            for (L_INT x = 0; x < std::min<L_INT>(c.w, 64); ++x) m.Set(x, y, uint32_t(x * 7 + y * 40));
+        std::vector<std::vector<L_UCHAR>> before;
+        for (L_INT y = 0; y < c.h; ++y) before.push_back(m.Row(y));
+        EXPECT_EQ(c.op(&m.b), LERR_NO_MEMORY);
+        ASSERT_EQ(m.b.lWidth, c.w);
+        ASSERT_EQ(m.b.lHeight, c.h);
+        EXPECT_EQ(m.b.lBitsPerPixel, c.bpp);
+        for (L_INT y = 0; y < c.h; ++y) EXPECT_EQ(m.Row(y), before[size_t(y)]) << "row " << y;
     }
 }
 
