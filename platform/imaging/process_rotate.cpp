@@ -270,9 +270,35 @@ void AnyRowsPixels(const Image &src, Image &out, const double m[4], L_INT y0, L_
     }
 }
 
+// The same for 1 bit, eight output pixels gathered into each byte.
+void AnyRowsBits(const Image &src, Image &out, const double m[4], L_INT y0, L_INT y1, uint32_t fill)
+{
+    const double cxs = src.width / 2.0, cys = src.height / 2.0, cxd = out.width / 2.0, cyd = out.height / 2.0;
+    const unsigned f = fill & 1;
+    for (L_INT y = y0; y < y1; ++y) {
+        uint8_t *d = out.Row(y);
+        const double dy = y + 0.5 - cyd, ry = m[1] * dy, ry2 = m[3] * dy;
+        for (L_INT x0 = 0; x0 < out.width; x0 += 8) {
+            const L_INT n = std::min<L_INT>(8, out.width - x0);
+            unsigned v = 0;
+            for (L_INT i = 0; i < n; ++i) {
+                const double dx = (x0 + i) + 0.5 - cxd;
+                const double sx = m[0] * dx + ry + cxs, sy = m[2] * dx + ry2 + cys;
+                const L_INT ix = Floor(sx), iy = Floor(sy);
+                const unsigned bit = (ix >= 0 && iy >= 0 && ix < src.width && iy < src.height)
+                                         ? (src.Row(iy)[ix >> 3] >> (7 - (ix & 7))) & 1
+                                         : f;
+                v |= bit << (7 - i);
+            }
+            d[x0 >> 3] = uint8_t(v);
+        }
+    }
+}
+
 void AnyRows(const Image &src, Image &out, const double m[4], L_INT y0, L_INT y1, uint32_t fill)
 {
     switch (src.bpp) {
+    case 1: AnyRowsBits(src, out, m, y0, y1, fill); return;
     case 8: AnyRowsBytes<1>(src, out, m, y0, y1, fill); return;
     case 16: AnyRowsBytes<2>(src, out, m, y0, y1, fill); return;
     case 24: AnyRowsBytes<3>(src, out, m, y0, y1, fill); return;
