@@ -45,13 +45,14 @@ fuzz-check: fuzz-build
 # Sanitizer builds, each in its own folder.  test-asan runs every test under
 # AddressSanitizer and UndefinedBehaviorSanitizer; test-tsan runs the tests
 # with threads (job workers, cross-thread messages, the scanner and SANE
-# bridge) under ThreadSanitizer.  Any finding fails its test.
+# bridge, image operations in bands of rows) under ThreadSanitizer.  Any
+# finding fails its test.
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 SANITIZER_FILES := $(CURDIR)/tests/sanitizers
 SANITIZED_CONFIG := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_BUILD_BENCH=OFF
-TSAN_TARGETS := copier_tests pm_tests scanner_tests dos_tests
-TSAN_TESTS := ^(Spools/Print|Print|ScanPass|SaneScanPass|JobTest|StartupTest|WorkerTexts|NextPageTest|Pm\.|SaneBridge|Simulator|Scl|Scan|GoldenPages|Threads)
+TSAN_TARGETS := copier_tests pm_tests scanner_tests dos_tests imaging_tests
+TSAN_TESTS := ^(Spools/Print|Print|ScanPass|SaneScanPass|JobTest|StartupTest|WorkerTexts|NextPageTest|Pm\.|SaneBridge|Simulator|Scl|Scan|GoldenPages|Threads|ImagingBands|ImagingPinned)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(SANITIZED_CONFIG) -DQM_SANITIZE=address,undefined >/dev/null

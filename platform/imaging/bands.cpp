@@ -41,11 +41,16 @@ void SetBandThreads(int threads, size_t minBandBytes)
     gMinBandBytes.store(minBandBytes, std::memory_order_relaxed);
 }
 
+size_t MinBandBytes()
+{
+    return gMinBandBytes.load(std::memory_order_relaxed);
+}
+
 std::vector<RowBand> SplitRows(L_INT rows, size_t bytesPerRow)
 {
     std::vector<RowBand> bands;
     if (rows <= 0) return bands;
-    size_t minBytes = gMinBandBytes.load(std::memory_order_relaxed);
+    size_t minBytes = MinBandBytes();
     uint64_t work = uint64_t(rows) * std::max<size_t>(bytesPerRow, 1);
     uint64_t byWork = minBytes ? work / minBytes : uint64_t(rows);
     L_INT n = L_INT(std::min<uint64_t>({uint64_t(BandThreads()), uint64_t(rows), std::max<uint64_t>(byWork, 1)}));

@@ -44,5 +44,7 @@ int BandThreads();
 // For tests and benchmarks: threads (0 = the default above) and the
 // smallest work worth a band (0 splits any image down to one row a band).
 void SetBandThreads(int threads, size_t minBandBytes = kMinBandBytes);
+// The smallest work worth a band, as set.
+size_t MinBandBytes();
 
 }  // namespace imaging

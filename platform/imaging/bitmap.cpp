@@ -1,5 +1,6 @@
 // Bitmap records: creation, rows, palettes, copies, the packed DIB.
 #include "imaging/options.h"
+#include "imaging/bands.h"
 #include "imaging/store.h"
 
 #include <cstdlib>
@@ -187,20 +188,10 @@ L_INT L_FillBitmap(IMGBITMAP *pBitmap, L_COLORREF crFill)
     auto img = imaging::Lookup(pBitmap);
     if (!img) return LERR_INVALID_BITMAP;
     uint8_t r = uint8_t(crFill), g = uint8_t(crFill >> 8), b = uint8_t(crFill >> 16);
-    // One source row in the bitmap's own layout, repeated.
-    Image one;
-    L_INT rc = imaging::AllocImage(one, img->width, 1, 24, ORDER_BGR);
-    if (rc != LSUCCESS) return rc;
-    for (L_INT x = 0; x < img->width; ++x) {
-        uint8_t *p = one.Row(0) + 3 * x;
-        p[0] = b; p[1] = g; p[2] = r;
-    }
+    // One row in the bitmap's own layout, repeated.
     Image row;
     if (img->bpp <= 8) {
-        // Map onto the bitmap's own palette.
-        row = *img;
-        row.height = 1;
-        row.data.assign(size_t(img->stride), 0);
+        // The nearest colour of the bitmap's own palette.
         long best = 1L << 30;
         uint32_t idx = 0;
         for (int i = 0; i < (1 << img->bpp); ++i) {
@@ -210,12 +201,24 @@ L_INT L_FillBitmap(IMGBITMAP *pBitmap, L_COLORREF crFill)
             if (d < best) { best = d; idx = uint32_t(i); }
         }
         uint8_t pattern = img->bpp == 1 ? (idx ? 0xFF : 0x00) : img->bpp == 4 ? uint8_t(idx * 0x11) : uint8_t(idx);
+        L_INT rc = imaging::AllocImage(row, img->width, 1, img->bpp, img->order);
+        if (rc != LSUCCESS) return rc;
         std::memset(row.data.data(), pattern, row.data.size());
     } else {
+        Image one;
+        L_INT rc = imaging::AllocImage(one, img->width, 1, 24, ORDER_BGR);
+        if (rc != LSUCCESS) return rc;
+        for (L_INT x = 0; x < img->width; ++x) {
+            uint8_t *p = one.Row(0) + 3 * x;
+            p[0] = b; p[1] = g; p[2] = r;
+        }
         rc = imaging::ConvertImage(one, img->bpp, img->order, row);
         if (rc != LSUCCESS) return rc;
     }
-    for (L_INT y = 0; y < img->height; ++y) std::memcpy(img->Row(y), row.Row(0), size_t(img->stride));
+    Image &m = *img;
+    imaging::ForEachBand(m.height, size_t(m.stride), [&m, &row](imaging::RowBand band) {
+        for (L_INT y = band.first; y < band.end; ++y) std::memcpy(m.Row(y), row.Row(0), size_t(m.stride));
+    });
     return LSUCCESS;
 }
 

@@ -6,7 +6,87 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace imaging::proc {
+
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_LUT_VBMI 1
+// A table of 256 bytes is four vector registers on processors with the
+// byte permutes of AVX-512 VBMI: 64 look-ups in two permutes and a blend.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t LutBytesVbmi(uint8_t *r, size_t n, const uint8_t t[256])
+{
+    const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
+    const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m512i v = _mm512_loadu_si512(r + i);
+        __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
+        _mm512_storeu_si512(r + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high));
+    }
+    return i;
+}
+
+bool HasVbmi()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+#endif
+
+}  // namespace
+
+// The vector permutes where the processor has them, else eight bytes at a
+// time, one load and one store of eight bytes around the eight look-ups.
+void MapBytes(uint8_t *r, size_t n, const uint8_t t[256])
+{
+    size_t i = 0;
+#ifdef QM_LUT_VBMI
+    if (HasVbmi()) i = LutBytesVbmi(r, n, t);
+#endif
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v, o = 0;
+        std::memcpy(&v, r + i, 8);
+        for (int k = 0; k < 8; ++k) o |= uint64_t(t[(v >> (8 * k)) & 0xFF]) << (8 * k);
+        std::memcpy(r + i, &o, 8);
+    }
+    for (; i < n; ++i) r[i] = t[r[i]];
+}
+
+LevelRows::LevelRows(const Image &src, const uint8_t level[256]) : width_(src.width), bpp_(src.bpp)
+{
+    std::memcpy(level_, level, sizeof level_);
+    if (bpp_ == 1)
+        for (int b = 0; b < 256; ++b) {
+            uint8_t v[8];
+            for (int k = 0; k < 8; ++k) v[k] = level_[(b >> (7 - k)) & 1];
+            std::memcpy(&eight_[b], v, 8);
+        }
+}
+
+void LevelRows::Row(const uint8_t *s, uint8_t *d) const
+{
+    const L_INT w = width_;
+    if (bpp_ == 8) {
+        for (L_INT x = 0; x < w; ++x) d[x] = level_[s[x]];
+    } else if (bpp_ == 4) {
+        L_INT x = 0;
+        for (; x + 2 <= w; x += 2, ++s) {
+            d[x] = level_[*s >> 4];
+            d[x + 1] = level_[*s & 15];
+        }
+        if (x < w) d[x] = level_[*s >> 4];
+    } else {
+        L_INT x = 0;
+        for (; x + 8 <= w; x += 8, ++s) std::memcpy(d + x, &eight_[*s], 8);
+        for (int k = 0; x < w; ++x, ++k) d[x] = level_[(*s >> (7 - k)) & 1];
+    }
+}
 
 L_INT ColourWork::Prepare(IMGBITMAP *bmp, bool fColour)
 {
@@ -46,22 +126,20 @@ void ColourWork::Begin()
         for (int i = 0; i < 256 && same; ++i) same = level[i] == i;
         if (!same)
             ForEachBand(src.height, size_t(src.width), [&src, &level](RowBand b) {
-                for (L_INT y = b.first; y < b.end; ++y) {
-                    uint8_t *p = src.Row(y);
-                    for (L_INT x = 0; x < src.width; ++x) p[x] = level[p[x]];
-                }
+                for (L_INT y = b.first; y < b.end; ++y) MapBytes(src.Row(y), size_t(src.width), level);
             });
         SetGreyPalette(src);
         return;
     }
     Image &dst = fresh_;
     const bool grey = grey_;
-    ForEachBand(src.height, size_t(src.width) * 3, [&src, &dst, &level, grey](RowBand b) {
+    const LevelRows levels(src, level);
+    ForEachBand(src.height, size_t(src.width) * 3, [&src, &dst, &levels, grey](RowBand b) {
         for (L_INT y = b.first; y < b.end; ++y) {
             const uint8_t *s = src.Row(y);
             uint8_t *d = dst.Row(y);
             if (dst.bpp == 8) {
-                for (L_INT x = 0; x < src.width; ++x) d[x] = level[PixelAt(src, s, x)];
+                levels.Row(s, d);
             } else if (src.bpp == 16) {
                 for (L_INT x = 0; x < src.width; ++x, d += 3) {
                     uint32_t v = s[2 * x] | (uint32_t(s[2 * x + 1]) << 8);
@@ -73,7 +151,8 @@ void ColourWork::Begin()
             } else if (grey) {
                 // A grey palette gives its level, whatever the other
                 // components of entries past the colours in use hold.
-                for (L_INT x = 0; x < src.width; ++x, d += 3) d[0] = d[1] = d[2] = level[PixelAt(src, s, x)];
+                levels.Row(s, d);
+                for (L_INT x = src.width - 1; x >= 0; --x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = d[x];
             } else {
                 for (L_INT x = 0; x < src.width; ++x, d += 3) {
                     const L_RGBQUAD &q = src.palette[PixelAt(src, s, x)];

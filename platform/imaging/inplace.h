@@ -53,6 +53,22 @@ private:
     bool grey_ = false;
 };
 
+// Each of n bytes replaced by its entry of the table.
+void MapBytes(uint8_t *r, size_t n, const uint8_t table[256]);
+
+// Rows of an image of 8 bits or less as one byte a pixel, each index
+// through a table (grey levels): whole bytes of 1-bit rows at a time.
+class LevelRows {
+public:
+    LevelRows(const Image &src, const uint8_t level[256]);
+    void Row(const uint8_t *s, uint8_t *d) const;
+
+private:
+    L_INT width_, bpp_;
+    uint8_t level_[256];
+    uint64_t eight_[256];
+};
+
 // The record and the grey mark in step with an image changed in place.
 void Changed(IMGBITMAP *bmp, const Image &img);
 

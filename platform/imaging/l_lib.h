@@ -293,7 +293,8 @@ L_INT L_InvertBitmap(IMGBITMAP *pBitmap);
 L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fResize);
 L_INT L_GrayScaleBitmap(IMGBITMAP *pBitmap);  // 8-bit grey, sets BMF2_GRAY
 
-// Every operation below works on a copy: on failure the bitmap is as it was.
+// Every operation below checks its parameters and gets the memory it needs
+// before it changes a pixel: on failure the bitmap is as it was.
 // Sizes, depth and palette are read back from the record after the call.
 // Hundredths of a degree, -4500..4500; the bitmap grows by the lean.
 L_INT L_ShearBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fHorizontal, L_COLORREF crFill);

@@ -62,7 +62,8 @@ L_INT L_UnderlayBitmap(IMGBITMAP *pBitmap, IMGBITMAP *pUnderlay, L_UINT uFlags)
     const Image &u = *under;
     std::vector<L_INT> xs;
     if ((rc = Reserve(xs, size_t(work.width))) != LSUCCESS) return rc;
-    for (L_INT x = 0; x < work.width; ++x) xs[size_t(x)] = uFlags ? L_INT(int64_t(x) * u.width / work.width) : x % u.width;
+    for (L_INT x = 0; x < work.width; ++x)
+        xs[size_t(x)] = uFlags ? L_INT(int64_t(x) * u.width / work.width) : x % u.width;
     auto bands = imaging::SplitRows(work.height, size_t(work.width) * 6);
     std::vector<std::vector<uint8_t>> rows(bands.size());
     for (auto &r : rows)
@@ -170,8 +171,8 @@ L_INT L_CombineBitmap(IMGBITMAP *pDst, L_INT nLeft, L_INT nTop, L_INT nWidth, L_
                 if (grey) LevelRow(*src, sy, s);
                 else ColourRow(*src, sy, work, s);
                 L_INT sx = x0 - nLeft + nSrcLeft;
-                CombineRow(work.Row(y) + size_t(x0) * size_t(pb), s + size_t(sx) * size_t(pb), size_t(x1 - x0) * size_t(pb),
-                           pb, uFlags);
+                const size_t at = size_t(x0) * size_t(pb), from = size_t(sx) * size_t(pb);
+                CombineRow(work.Row(y) + at, s + from, size_t(x1 - x0) * size_t(pb), pb, uFlags);
             }
         });
     }

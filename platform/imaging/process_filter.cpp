@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
@@ -38,13 +39,15 @@ L_INT ApplyLut(IMGBITMAP *pBitmap, const uint8_t lut[256])
     Image &w = cw.Work();
     const int pb = PixelBytes(w);
     imaging::ForEachBand(w.height, size_t(w.width) * size_t(pb), [&w, pb, lut](RowBand b) {
+        uint8_t t[256];
+        std::memcpy(t, lut, sizeof t);
         for (L_INT y = b.first; y < b.end; ++y) {
             uint8_t *r = w.Row(y);
             if (pb == 3) {
-                for (size_t i = 0, n = size_t(w.width) * 3; i < n; ++i) r[i] = lut[r[i]];
+                MapBytes(r, size_t(w.width) * 3, t);
             } else {
                 for (L_INT x = 0; x < w.width; ++x, r += 4) {
-                    r[0] = lut[r[0]]; r[1] = lut[r[1]]; r[2] = lut[r[2]];
+                    r[0] = t[r[0]]; r[1] = t[r[1]]; r[2] = t[r[2]];
                 }
             }
         }
@@ -54,10 +57,11 @@ L_INT ApplyLut(IMGBITMAP *pBitmap, const uint8_t lut[256])
 
 // The bands of a neighbourhood operation of the given radius: the copies of
 // the rows beside each band cost memory, so a band is at least 16 radii
-// high.
+// high (unless any image is to be split, for tests).
 std::vector<RowBand> NeighbourBands(const Image &w, L_INT radius, size_t workPerByte)
 {
     auto bands = imaging::SplitRows(w.height, size_t(w.width) * size_t(PixelBytes(w)) * workPerByte);
+    if (!imaging::MinBandBytes()) return bands;
     L_INT most = std::max<L_INT>(1, w.height / std::max<L_INT>(1, 16 * radius));
     if (L_INT(bands.size()) > most) {
         bands.clear();
@@ -124,44 +128,53 @@ const Kernel kFilters[33] = {
     {{-1, 1, 1, -1, -2, 1, -1, 1, 1}, 0}, {{-1, -1, 1, -1, -2, 1, 1, 1, 1}, 0},
     {{-1, -1, -1, 1, -2, 1, 1, 1, 1}, 0}, {{1, -1, -1, 1, -2, -1, 1, 1, 1}, 0},
     {{1, 1, -1, 1, -2, -1, 1, 1, -1}, 0}, {{1, 1, 1, 1, -2, -1, 1, -1, -1}, 0},
-    // 16..21 Laplacian 1, 2, 3, diagonal, horizontal, vertical
+    // 16..21 Laplacian 1, 2, 3, diagonal, horizontal, vertical.  Like every
+    // "horizontal" filter of the menu, horizontal finds horizontal lines (a
+    // change down the page) and vertical vertical ones.
     {{0, -1, 0, -1, 4, -1, 0, -1, 0}, 0}, {{-1, -1, -1, -1, 8, -1, -1, -1, -1}, 0},
     {{1, -2, 1, -2, 4, -2, 1, -2, 1}, 0}, {{-1, 0, -1, 0, 4, 0, -1, 0, -1}, 0},
-    {{0, 0, 0, -1, 2, -1, 0, 0, 0}, 0}, {{0, -1, 0, 0, 2, 0, 0, -1, 0}, 0},
+    {{0, -1, 0, 0, 2, 0, 0, -1, 0}, 0}, {{0, 0, 0, -1, 2, -1, 0, 0, 0}, 0},
     // 22..23 Sobel horizontal, vertical
     {{1, 2, 1, 0, 0, 0, -1, -2, -1}, 0}, {{1, 0, -1, 2, 0, -2, 1, 0, -1}, 0},
     // 24..25 Prewitt horizontal, vertical
     {{1, 1, 1, 0, 0, 0, -1, -1, -1}, 0}, {{1, 0, -1, 1, 0, -1, 1, 0, -1}, 0},
     // 26..28 shift and difference diagonal, horizontal, vertical
-    {{-1, 0, 0, 0, 1, 0, 0, 0, 0}, 0}, {{0, 0, 0, -1, 1, 0, 0, 0, 0}, 0},
-    {{0, -1, 0, 0, 1, 0, 0, 0, 0}, 0},
+    {{-1, 0, 0, 0, 1, 0, 0, 0, 0}, 0}, {{0, -1, 0, 0, 1, 0, 0, 0, 0}, 0},
+    {{0, 0, 0, -1, 1, 0, 0, 0, 0}, 0},
     // 29..32 line segment horizontal, vertical, left to right, right to left
     {{-1, -1, -1, 2, 2, 2, -1, -1, -1}, 0}, {{-1, 2, -1, -1, 2, -1, -1, 2, -1}, 0},
     {{2, -1, -1, -1, 2, -1, -1, -1, 2}, 0}, {{-1, -1, 2, -1, 2, -1, 2, -1, -1}, 0},
 };
 
-// One result row of a 3x3 kernel: the sums in 16 bits (no kernel here
-// reaches 2^15), one pass over the row for each tap.
-void ConvolveRow(const uint8_t *const rows[3], int16_t *acc, uint8_t *dst, size_t n, ptrdiff_t pb, const Kernel &k)
+// The row loops take their arrays as restrict pointers: they never overlap,
+// and without the promise every byte store could change the arrays read.
+void AddTap(int16_t *__restrict acc, const uint8_t *__restrict s, size_t n, int16_t c)
 {
-    const int16_t bias = int16_t(k.bias);
-    for (size_t i = 0; i < n; ++i) acc[i] = bias;
-    for (int t = 0; t < 9; ++t) {
-        const int16_t c = int16_t(k.k[t]);
-        if (!c) continue;
-        const uint8_t *s = rows[t / 3] + (t % 3 - 1) * pb;
-        if (c == 1) {
-            for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] + s[i]);
-        } else if (c == -1) {
-            for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] - s[i]);
-        } else {
-            for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] + c * s[i]);
-        }
+    if (c == 1) {
+        for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] + s[i]);
+    } else if (c == -1) {
+        for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] - s[i]);
+    } else {
+        for (size_t i = 0; i < n; ++i) acc[i] = int16_t(acc[i] + c * s[i]);
     }
+}
+
+void ClampRow(const int16_t *__restrict acc, uint8_t *__restrict dst, size_t n)
+{
     for (size_t i = 0; i < n; ++i) {
         int16_t v = acc[i];
         dst[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
     }
+}
+
+// One result row of a 3x3 kernel: the sums in 16 bits (no kernel here
+// reaches 2^15), one pass over the row for each tap.
+void ConvolveRow(const uint8_t *const rows[3], int16_t *acc, uint8_t *dst, size_t n, ptrdiff_t pb, const Kernel &k)
+{
+    std::fill(acc, acc + n, int16_t(k.bias));
+    for (int t = 0; t < 9; ++t)
+        if (k.k[t]) AddTap(acc, rows[t / 3] + (t % 3 - 1) * pb, n, int16_t(k.k[t]));
+    ClampRow(acc, dst, n);
 }
 
 class ConvolveBand {
@@ -195,6 +208,53 @@ private:
     std::vector<uint8_t> out_;
 };
 
+template <class Sum> void AddRow(Sum *__restrict d, const Sum *__restrict a, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) d[i] = Sum(d[i] + a[i]);
+}
+
+template <class Sum> void SubtractRow(Sum *__restrict d, const Sum *__restrict a, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) d[i] = Sum(d[i] - a[i]);
+}
+
+// Sums of 3 or 5 neighbours across a padded row.
+template <class Sum> void AcrossNear(Sum *__restrict a, const uint8_t *__restrict p, size_t n, ptrdiff_t pb, L_INT r)
+{
+    for (size_t i = 0; i < n; ++i) a[i] = Sum(p[ptrdiff_t(i) - pb] + p[i] + p[ptrdiff_t(i) + pb]);
+    if (r == 2)
+        for (size_t i = 0; i < n; ++i) a[i] = Sum(a[i] + p[ptrdiff_t(i) - 2 * pb] + p[ptrdiff_t(i) + 2 * pb]);
+}
+
+// (sum + half) / area by the 16-bit high product and a shift.
+void Mean16(const uint16_t *__restrict down, uint8_t *__restrict o, size_t n, uint16_t half, uint32_t m, int s)
+{
+    for (size_t i = 0; i < n; ++i) o[i] = uint8_t(uint16_t((uint32_t(uint16_t(down[i] + half)) * m) >> 16) >> s);
+}
+
+template <class Sum>
+void MeanWide(const Sum *__restrict down, uint8_t *__restrict o, size_t n, Sum half, const Divider &div)
+{
+    for (size_t i = 0; i < n; ++i) o[i] = uint8_t(div(uint32_t(down[i] + half)));
+}
+
+// Unsharp mask against the mean: s + (s - mean) x amount / 1000, rounded
+// towards zero.  In floats, |s - mean| x (|amount| / 1000) is off by less
+// than 2e-4 (two roundings of a result below 1021), so adding 5e-4 makes
+// the truncation exact: a quotient that is not whole is at least 1e-3 from
+// the next whole one.
+void SharpenRow(const uint8_t *__restrict s, uint8_t *__restrict o, size_t n, int amount)
+{
+    const float scale = float(std::abs(amount) * 0.001);
+    const bool negative = amount < 0;
+    for (size_t i = 0; i < n; ++i) {
+        int d = int(s[i]) - int(o[i]);
+        int q = int(float(d < 0 ? -d : d) * scale + 0.0005f);
+        int v = s[i] + ((d < 0) != negative ? -q : q);
+        o[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
 // Box sums of a (2r+1) square, edges repeated: each new row summed across
 // into a ring of such rows, the running sum down updated by the row that
 // comes in and the one that leaves.  Sums fit 16 bits up to 15 x 15.
@@ -215,21 +275,26 @@ public:
     {
         const uint32_t area = uint32_t((2 * r_ + 1) * (2 * r_ + 1));
         const Divider div(area, 255 * area + area / 2);
-        std::fill(down_.begin(), down_.end(), Sum(0));
-        for (L_INT j = b.first - r_; j <= b.first + r_; ++j) {
-            Sum *a = Across(j, src);
-            for (size_t i = 0; i < n_; ++i) down_[i] = Sum(down_[i] + a[i]);
-        }
+        const Sum half = Sum(area / 2);
+        // Sharpness: positive amounts push away from the mean, negative ones
+        // blend towards it.
+        const int amount = amount_ >= 0 ? amount_ * 4 : amount_;
+        Sum *down = down_.data();
+        uint8_t *out = out_.data();
+        const size_t n = n_;
+        std::fill(down, down + n, Sum(0));
+        for (L_INT j = b.first - r_; j <= b.first + r_; ++j) AddRow(down, Across(j, src), n);
         for (L_INT y = b.first; y < b.end; ++y) {
-            Mean(div, area);
-            if (sharpen_) Sharpen(w.Row(y));
-            StoreRow(w.Row(y), out_.data(), w.width, pb_);
+            if (sizeof(Sum) == 2 && div.shift16 >= 0)
+                Mean16(reinterpret_cast<const uint16_t *>(down), out, n, uint16_t(half), div.mul16, div.shift16);
+            else
+                MeanWide(down, out, n, half, div);
+            if (sharpen_) SharpenRow(w.Row(y), out, n, amount);
+            StoreRow(w.Row(y), out, w.width, pb_);
             if (y + 1 == b.end) break;
             // Row y - r leaves, row y + r + 1 comes into its slot.
-            Sum *old = Slot(y - r_);
-            for (size_t i = 0; i < n_; ++i) down_[i] = Sum(down_[i] - old[i]);
-            Sum *a = Across(y + r_ + 1, src);
-            for (size_t i = 0; i < n_; ++i) down_[i] = Sum(down_[i] + a[i]);
+            SubtractRow(down, Slot(y - r_), n);
+            AddRow(down, Across(y + r_ + 1, src), n);
         }
     }
 
@@ -239,7 +304,7 @@ private:
         L_INT count = 2 * r_ + 1;
         return across_.data() + size_t((y % count + count) % count) * n_;
     }
-    Sum *Across(L_INT y, const BandSource &src)
+    const Sum *Across(L_INT y, const BandSource &src)
     {
         pad_.Load(0, src.Row(y));
         const uint8_t *p = pad_.Slot(0);
@@ -247,49 +312,19 @@ private:
         const ptrdiff_t pb = pb_;
         if (r_ == 0) {
             std::copy(p, p + n_, a);
-            return a;
-        }
-        if (r_ <= 2) {
-            for (size_t i = 0; i < n_; ++i) a[i] = Sum(p[ptrdiff_t(i) - pb] + p[i] + p[i + size_t(pb)]);
-            if (r_ == 2)
-                for (size_t i = 0; i < n_; ++i) a[i] = Sum(a[i] + p[ptrdiff_t(i) - 2 * pb] + p[i + size_t(2 * pb)]);
-            return a;
-        }
-        for (ptrdiff_t c = 0; c < pb; ++c) {
-            Sum s = 0;
-            for (L_INT d = -r_; d <= r_; ++d) s = Sum(s + p[c + d * pb]);
-            a[c] = s;
-            for (size_t i = size_t(c + pb); i < n_; i += size_t(pb))
-                a[i] = s = Sum(s + p[ptrdiff_t(i) + r_ * pb] - p[ptrdiff_t(i) - (r_ + 1) * pb]);
+        } else if (r_ <= 2) {
+            AcrossNear(a, p, n_, pb, r_);
+        } else {
+            // Wider: a running sum along each channel.
+            for (ptrdiff_t c = 0; c < pb; ++c) {
+                Sum s = 0;
+                for (L_INT d = -r_; d <= r_; ++d) s = Sum(s + p[c + d * pb]);
+                a[c] = s;
+                for (size_t i = size_t(c + pb); i < n_; i += size_t(pb))
+                    a[i] = s = Sum(s + p[ptrdiff_t(i) + r_ * pb] - p[ptrdiff_t(i) - (r_ + 1) * pb]);
+            }
         }
         return a;
-    }
-    void Mean(const Divider &div, uint32_t area)
-    {
-        const Sum half = Sum(area / 2);
-        if (sizeof(Sum) == 2 && div.shift16 >= 0) {
-            const uint32_t m = div.mul16;
-            const int s = div.shift16;
-            for (size_t i = 0; i < n_; ++i)
-                out_[i] = uint8_t(uint16_t((uint32_t(uint16_t(down_[i] + half)) * m) >> 16) >> s);
-        } else {
-            for (size_t i = 0; i < n_; ++i) out_[i] = uint8_t(div(uint32_t(down_[i] + half)));
-        }
-    }
-    // Unsharp mask against the mean: s + (s - mean) x amount / 1000,
-    // rounded towards zero.  The product is below 2^21 and a float holds
-    // it exactly; the rounded reciprocal is off by less than 2e-4, so
-    // moving it 5e-4 away from zero makes the truncation exact, since a
-    // quotient that is not whole is at least 1e-3 from the next whole one.
-    void Sharpen(const uint8_t *s)
-    {
-        const int amount = amount_ >= 0 ? amount_ * 4 : amount_;
-        for (size_t i = 0; i < n_; ++i) {
-            int p = (int(s[i]) - int(out_[i])) * amount;
-            float f = float(p) * 0.001f + (p < 0 ? -0.0005f : 0.0005f);
-            int v = s[i] + int(f);
-            out_[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
     }
 
     L_INT r_;
@@ -311,6 +346,30 @@ L_INT BoxFilter(IMGBITMAP *pBitmap, L_INT r, bool fSharpen, L_INT amount)
 // 3x3 median without a branch: sort each column of three, then the median
 // of the nine is the median of the largest low, the middle middle and the
 // smallest high of the three columns.
+void SortColumns(const uint8_t *__restrict a, const uint8_t *__restrict m, const uint8_t *__restrict c,
+                 uint8_t *__restrict lo, uint8_t *__restrict md, uint8_t *__restrict hi, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t t0 = std::min(a[i], m[i]), t1 = std::max(a[i], m[i]);
+        uint8_t t2 = std::max(t0, c[i]);
+        lo[i] = std::min(t0, c[i]);
+        md[i] = std::min(t1, t2);
+        hi[i] = std::max(t1, t2);
+    }
+}
+
+void MedianOfColumns(const uint8_t *__restrict lo, const uint8_t *__restrict md, const uint8_t *__restrict hi,
+                     uint8_t *__restrict o, size_t n, size_t pb)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t l = std::max(std::max(lo[i], lo[i + pb]), lo[i + 2 * pb]);
+        uint8_t h = std::min(std::min(hi[i], hi[i + pb]), hi[i + 2 * pb]);
+        uint8_t p = md[i], q = md[i + pb], r = md[i + 2 * pb];
+        uint8_t mm = std::max(std::min(p, q), std::min(std::max(p, q), r));
+        o[i] = std::max(std::min(l, mm), std::min(std::max(l, mm), h));
+    }
+}
+
 class Median3Band {
 public:
     L_INT Allocate(const Image &w, RowBand)
@@ -332,22 +391,9 @@ public:
         for (L_INT y = b.first; y < b.end; ++y) {
             ring_.Load(y + 1, src.Row(y + 1));
             const uint8_t *a = ring_.Slot(y - 1) - pb, *m = ring_.Slot(y) - pb, *c = ring_.Slot(y + 1) - pb;
-            uint8_t *lo = lo_.data(), *md = mid_.data(), *hi = hi_.data();
-            for (size_t i = 0; i < cols; ++i) {
-                uint8_t t0 = std::min(a[i], m[i]), t1 = std::max(a[i], m[i]);
-                uint8_t t2 = std::max(t0, c[i]);
-                lo[i] = std::min(t0, c[i]);
-                md[i] = std::min(t1, t2);
-                hi[i] = std::max(t1, t2);
-            }
+            SortColumns(a, m, c, lo_.data(), mid_.data(), hi_.data(), cols);
             uint8_t *o = out_.data();
-            for (size_t i = 0; i < n; ++i) {
-                uint8_t l = std::max(std::max(lo[i], lo[i + pb]), lo[i + 2 * pb]);
-                uint8_t h = std::min(std::min(hi[i], hi[i + pb]), hi[i + 2 * pb]);
-                uint8_t p = md[i], q = md[i + pb], r = md[i + 2 * pb];
-                uint8_t mm = std::max(std::min(p, q), std::min(std::max(p, q), r));
-                o[i] = std::max(std::min(l, mm), std::min(std::max(l, mm), h));
-            }
+            MedianOfColumns(lo_.data(), mid_.data(), hi_.data(), o, n, pb);
             StoreRow(w.Row(y), o, w.width, pb_);
         }
     }

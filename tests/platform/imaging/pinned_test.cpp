@@ -333,11 +333,11 @@ const std::vector<Pin> &Pins()
             {0x127e1026dde649e4, 0x6b6d700ccf2484c5, 0xee4860ad5702ae3d, 0xa53b25d500204312,
              0xb4d07b8912393f83, 0x53d3017e3e66fb02, 0xa56fc6af7a188d18, 0x8492da70af206dfd}},
         {"filter 20", Filter(20),
-            {0x8c122049f3d90d52, 0x62f0213f27081ece, 0xd1f76acddcaff9d8, 0x336fa6d180fb9980,
-             0xacc8b115fbacbb87, 0x3c4ebcfb187101ab, 0xb7e9bdd9566b0bf5, 0x43fb72e4fe58c0c9}},
-        {"filter 21", Filter(21),
             {0x5d44b57ba4132cdf, 0xb0bd4dfae1d61b10, 0x61fd8d33831d166a, 0x7d27bc92266ec87b,
              0xc6808d81559f760e, 0xc153ee30c6a7fffc, 0x8dc01aa206df899d, 0x4c9d2e4fb4fd7b4b}},
+        {"filter 21", Filter(21),
+            {0x8c122049f3d90d52, 0x62f0213f27081ece, 0xd1f76acddcaff9d8, 0x336fa6d180fb9980,
+             0xacc8b115fbacbb87, 0x3c4ebcfb187101ab, 0xb7e9bdd9566b0bf5, 0x43fb72e4fe58c0c9}},
         {"filter 22", Filter(22),
             {0x25ead6b21d785a20, 0x8418aabdbf1d7f66, 0xf8901a5c687463c6, 0x41d4d498dbc3c7dc,
              0x12829b36721904d2, 0x64ac0ec435bbd6b9, 0x6ab1f5e68a834069, 0x84c13957b9a2a048}},
@@ -354,11 +354,11 @@ const std::vector<Pin> &Pins()
             {0xa4b15e6f7fc71ac3, 0xe316d4d719c75955, 0x63ff85f3f10779c4, 0x46c22f8012db01a7,
              0x46fedd4c3ee60a59, 0x767951d30c13c71d, 0x7f570da55be8ff88, 0x6da0c17ec259a2d6}},
         {"filter 27", Filter(27),
-            {0xd78e68c9bce65592, 0x88ffb02347f380c3, 0x2918aca86f4048b2, 0x218583145843a925,
-             0x0317bcbccecd369f, 0xdcae852b63edb5a9, 0x61ea0ea8d0f1181a, 0xee1b580d51e91747}},
-        {"filter 28", Filter(28),
             {0x24f2fb65416041b7, 0xd6803484b3312397, 0xef3f28298740a40b, 0x13494c11a0de33af,
              0x9fed8797029632bd, 0xffe35f7fed75d468, 0x3552a4eb91d46406, 0x9f4681558e3daa85}},
+        {"filter 28", Filter(28),
+            {0xd78e68c9bce65592, 0x88ffb02347f380c3, 0x2918aca86f4048b2, 0x218583145843a925,
+             0x0317bcbccecd369f, 0xdcae852b63edb5a9, 0x61ea0ea8d0f1181a, 0xee1b580d51e91747}},
         {"filter 29", Filter(29),
             {0x6c91b58fa1e32ad6, 0x328be85ac58d5e5f, 0xb32153c481128c02, 0x566df12647bdc692,
              0x96882277d5f42b09, 0xf18ef6e11b30166a, 0x3098ef77b89af7b2, 0x69ad358bc2f9b23c}},
@@ -422,8 +422,9 @@ const std::vector<Pin> &Pins()
 TEST(ImagingPinned, EveryOperationGivesItsPinnedBytes)
 {
     const bool print = std::getenv("QM_PRINT_PINS") != nullptr;
-    // One thread, then bands of a few rows each on four threads.
-    for (int threads : {1, 4}) {
+    // One thread, then bands of a few rows each on three and on eight
+    // threads, some bands lower than the filters' reach.
+    for (int threads : {1, 3, 8}) {
         imaging::SetBandThreads(threads, 0);
         for (const Pin &p : Pins()) {
             std::array<uint64_t, kKindCount> got{};
@@ -441,7 +442,8 @@ TEST(ImagingPinned, EveryOperationGivesItsPinnedBytes)
             }
             if (print && threads == 1) {
                 printf("PIN {\"%s\", ", p.name.c_str());
-                for (size_t k = 0; k < kKindCount; ++k) printf("%s0x%016llx", k ? ", " : "{", (unsigned long long)got[k]);
+                for (size_t k = 0; k < kKindCount; ++k)
+                    printf("%s0x%016llx", k ? ", " : "{", (unsigned long long)got[k]);
                 printf("}},\n");
             }
         }

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -269,6 +273,54 @@ TEST(ImagingProcess, AResultTooLargeLeavesTheImage)
     }
 }
 
+TEST(ImagingProcess, AnOperationShortOfMemoryChangesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#else
+    // Operations that make a new image of another depth ask for it before
+    // they touch a pixel: with no memory to spare they fail and leave the
+    // image as it was.  A child process with its address space capped a
+    // little above what it holds.
+    const std::vector<std::pair<const char *, std::function<L_INT(IMGBITMAP *)>>> ops = {
+        {"grey scale", [](IMGBITMAP *b) { return L_GrayScaleBitmap(b); }},
+        {"median", [](IMGBITMAP *b) { return L_MedianFilterBitmap(b, 3); }},
+        {"emboss", [](IMGBITMAP *b) { return L_SpatialFilterBitmap(b, 0); }},
+        {"average", [](IMGBITMAP *b) { return L_AverageFilterBitmap(b, 3); }},
+        {"noise", [](IMGBITMAP *b) { return L_AddBitmapNoise(b, 500, 0); }},
+        {"underlay", [](IMGBITMAP *b) { return L_UnderlayBitmap(b, b, 0); }},
+    };
+    for (const auto &op : ops) {
+        SCOPED_TRACE(op.first);
+        Bmp m(6000, 4000, 1);  // 3 MB of 1-bit pels; 24 MB as 8-bit grey
+        for (L_INT y = 0; y < 4000; y += 7) m.Set(y % 6000, y, 1);
+        std::vector<std::vector<L_UCHAR>> before;
+        for (L_INT y = 0; y < 4000; y += 97) before.push_back(m.Row(y));
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            FILE *f = fopen("/proc/self/statm", "r");
+            unsigned long pages = 0;
+            if (!f || fscanf(f, "%lu", &pages) != 1) _exit(10);
+            fclose(f);
+            rlimit lim;
+            lim.rlim_cur = lim.rlim_max = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (uint64_t(8) << 20);
+            if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(11);
+            if (op.second(&m.b) != LERR_NO_MEMORY) _exit(12);
+            if (m.b.lBitsPerPixel != 1) _exit(13);
+            size_t k = 0;
+            for (L_INT y = 0; y < 4000; y += 97)
+                if (m.Row(y) != before[k++]) _exit(14);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+#endif
+}
+
 TEST(ImagingProcess, SpatialFiltersOnAFlatField)
 {
     // Every kernel sums to zero: a flat field gives black, or mid-grey for
@@ -290,6 +342,26 @@ TEST(ImagingProcess, SpatialFiltersOnAFlatField)
     EXPECT_EQ(e.Colours(), (std::set<uint32_t>{0u}));
     ASSERT_EQ(L_SpatialFilterBitmap(&e2.b, 23), 1);
     EXPECT_GT(e2.Colours().size(), 1u);
+}
+
+TEST(ImagingProcess, HorizontalFiltersFindHorizontalLines)
+{
+    // Across the menu, "Horizontal" finds a horizontal line and nothing of a
+    // vertical one, "Vertical" the other way round.
+    struct Case { const char *name; L_INT horizontal, vertical; };
+    for (const Case &c : {Case{"Laplacian", 20, 21}, Case{"Sobel", 22, 23}, Case{"Prewitt", 24, 25},
+                          Case{"Shift and Difference", 27, 28}, Case{"Line Segment", 29, 30}})
+        for (bool lineAcross : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (lineAcross ? ", a horizontal line" : ", a vertical line"));
+            Bmp line(9, 9, 8);
+            for (L_INT i = 0; i < 9; ++i) line.Set(lineAcross ? i : 4, lineAcross ? 4 : i, 200);
+            Bmp h(line), v(line);
+            ASSERT_EQ(L_SpatialFilterBitmap(&h.b, c.horizontal), 1);
+            ASSERT_EQ(L_SpatialFilterBitmap(&v.b, c.vertical), 1);
+            const std::set<uint32_t> nothing{0u};
+            EXPECT_EQ(h.Colours() == nothing, !lineAcross);
+            EXPECT_EQ(v.Colours() == nothing, lineAcross);
+        }
 }
 
 TEST(ImagingProcess, MedianRemovesAnImpulseAverageSpreadsIt)
