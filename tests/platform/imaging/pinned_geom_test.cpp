@@ -256,8 +256,9 @@ const std::vector<Pin> &Pins()
 TEST(ImagingPinned, GeometryAndColourResolutionGiveTheirPinnedBytes)
 {
     const bool print = std::getenv("QM_PRINT_PINS") != nullptr;
-    // One thread, then bands of a row or more each on four threads.
-    for (int threads : {1, 4}) {
+    // One thread, then bands of a row or more each on three and on eight
+    // threads.
+    for (int threads : {1, 3, 8}) {
         imaging::SetBandThreads(threads, 0);
         for (const Pin &p : Pins()) {
             std::array<uint64_t, kKindCount> got{};
