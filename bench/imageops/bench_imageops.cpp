@@ -12,9 +12,12 @@
 //
 // Times: ours is the library call alone, in a child process of its own per
 // operation (the page loaded, then a fresh copy for each run).  The tools'
-// is their whole run less the run of the same tool that only reads the page
-// and writes a result of the same kind and size (.v files for vips, PNM for
-// convert).  Each figure is the minimum and the median of N runs (5).  CPU
+// is their whole run less a run of the same tool that only reads and writes
+// (.v files for vips, PNM for convert): a copy of the page, or the page cut
+// to a smaller result, or a copy of a file of a larger result's size (see
+// cases.cpp).  A tool's part that comes out within its runs' own spread
+// leaves the goal undecided.  Each figure is the minimum and the median of
+// N runs (5).  CPU
 // time is user + system; one thread against one thread (QM_IMAGING_THREADS=1,
 // MAGICK_THREAD_LIMIT=1, VIPS_CONCURRENCY=1 and OMP_NUM_THREADS=1), wall time
 // with each one's default threads.  Peak memory is each process's maximum
