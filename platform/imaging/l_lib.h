@@ -286,9 +286,10 @@ L_INT L_SetLoadInfoCallback(LOADINFOCALLBACK pfnCallback);
 L_INT L_FlipBitmap(IMGBITMAP *pBitmap);       // top <-> bottom
 L_INT L_ReverseBitmap(IMGBITMAP *pBitmap);    // left <-> right
 L_INT L_InvertBitmap(IMGBITMAP *pBitmap);
-// Whole degrees, clockwise positive; multiples of 90 are exact.  Other
-// angles take the nearest pixel and fill the uncovered area white; fResize
-// grows the bitmap to hold the whole turned image.
+// Whole degrees, clockwise positive; multiples of 90 move whole pixels.
+// Other angles take the nearest pixel.  fResize gives the bitmap the size
+// of the whole turned image; without it the bitmap keeps its size, the
+// turned image centred on it, and the uncovered area is white.
 L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fResize);
 L_INT L_GrayScaleBitmap(IMGBITMAP *pBitmap);  // 8-bit grey, sets BMF2_GRAY
 
@@ -330,7 +331,8 @@ L_INT L_IntensityDetectBitmap(IMGBITMAP *pBitmap, L_INT nLow, L_INT nHigh);
 // Depth 1/4/8 (flags 1 fixed palette, 2 optimised, 2|8 optimised holding the
 // 16 system colours; pPalette, when given, is used instead) with the
 // source's lDitheringMethod (0 none, 1 Floyd-Steinberg, 2 Stucki, 3 Burkes,
-// 4 Sierra, 5 Stevenson-Arce, 6 Jarvis); or 16/24/32 (flags 4 BGR, else RGB).
+// 4 Sierra, 5 Stevenson-Arce, 6 Jarvis; towards a palette of greys the grey
+// level is diffused); or 16/24/32 (flags 4 BGR, else RGB).
 // pDst may be pSrc.
 L_INT L_ColorResBitmap(IMGBITMAP *pSrc, IMGBITMAP *pDst, L_INT nBitsPerPixel, L_UINT uFlags, const L_RGBQUAD *pPalette,
                        L_INT nColors, void *pfnCallback, void *pUserData);

@@ -21,35 +21,6 @@ L_INT Commit(IMGBITMAP *bmp, const std::shared_ptr<Image> &target, Image &&resul
     return LSUCCESS;
 }
 
-uint32_t Bits(const Image &img, const uint8_t *row, L_INT x)
-{
-    switch (img.bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
-    default: {
-        uint32_t v = 0;
-        for (int i = 0; i < img.bpp / 8; ++i) v |= uint32_t(row[size_t(x) * (img.bpp / 8) + i]) << (8 * i);
-        return v;
-    }
-    }
-}
-
-void SetBits(const Image &img, uint8_t *row, L_INT x, uint32_t v)
-{
-    switch (img.bpp) {
-    case 1: {
-        uint8_t m = uint8_t(0x80 >> (x & 7));
-        row[x >> 3] = v ? (row[x >> 3] | m) : (row[x >> 3] & uint8_t(~m));
-        break;
-    }
-    case 4:
-        row[x >> 1] = (x & 1) ? uint8_t((row[x >> 1] & 0xF0) | v) : uint8_t((row[x >> 1] & 0x0F) | (v << 4));
-        break;
-    default:
-        for (int i = 0; i < img.bpp / 8; ++i) row[size_t(x) * (img.bpp / 8) + i] = uint8_t(v >> (8 * i));
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -171,52 +142,6 @@ L_INT L_ReverseBitmap(IMGBITMAP *pBitmap)
         for (L_INT y = b.first; y < b.end; ++y) MirrorRow(m.Row(y), m.width, m.bpp);
     });
     return LSUCCESS;
-}
-
-L_INT L_RotateBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fResize)
-{
-    auto img = imaging::Lookup(pBitmap);
-    if (!img) return LERR_INVALID_BITMAP;
-    L_INT a = ((nAngle % 360) + 360) % 360;
-    if (a == 0) return LSUCCESS;
-    Image out;
-    if (a % 90) {
-        L_INT rc = imaging::proc::RotateAny(*img, nAngle, fResize != 0, out);
-        if (rc != LSUCCESS) return rc;
-        return Commit(pBitmap, img, std::move(out));
-    }
-    bool swap = a != 180;
-    L_INT rc = imaging::AllocImage(out, swap ? img->height : img->width, swap ? img->width : img->height, img->bpp, img->order);
-    if (rc != LSUCCESS) return rc;
-    out.palette = img->palette;
-    out.colors = img->colors;
-    out.xres = swap ? img->yres : img->xres;
-    out.yres = swap ? img->xres : img->yres;
-    if (img->bpp >= 8 && img->bpp != 16) {
-        // Whole bytes: each source row becomes a column, byte by byte.
-        int pb = img->bpp / 8;
-        for (L_INT y = 0; y < img->height; ++y) {
-            const uint8_t *s = img->Row(y);
-            for (L_INT x = 0; x < img->width; ++x, s += pb) {
-                L_INT nx = a == 90 ? img->height - 1 - y : a == 180 ? img->width - 1 - x : y;
-                L_INT ny = a == 90 ? x : a == 180 ? img->height - 1 - y : img->width - 1 - x;
-                uint8_t *d = out.Row(ny) + size_t(nx) * pb;
-                for (int i = 0; i < pb; ++i) d[i] = s[i];
-            }
-        }
-        return Commit(pBitmap, img, std::move(out));
-    }
-    for (L_INT y = 0; y < img->height; ++y) {
-        const uint8_t *s = img->Row(y);
-        for (L_INT x = 0; x < img->width; ++x) {
-            L_INT nx, ny;
-            if (a == 90) { nx = img->height - 1 - y; ny = x; }
-            else if (a == 180) { nx = img->width - 1 - x; ny = img->height - 1 - y; }
-            else { nx = y; ny = img->width - 1 - x; }
-            SetBits(out, out.Row(ny), nx, Bits(*img, s, x));
-        }
-    }
-    return Commit(pBitmap, img, std::move(out));
 }
 
 L_INT L_InvertBitmap(IMGBITMAP *pBitmap)

@@ -1,9 +1,13 @@
-// Geometry: shear, rotation by any angle, resize by replication and
-// resampling by interpolation; and the shared pieces of process.h.
+// Geometry: shear, resize by replication and resampling by interpolation,
+// each into the one new bitmap of the new size; and the shared pieces of
+// process.h.
+#include "imaging/bands.h"
+#include "imaging/inplace.h"
 #include "imaging/process.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace imaging::proc {
@@ -70,49 +74,183 @@ L_INT Commit(IMGBITMAP *bmp, const std::shared_ptr<Image> &target, Image &&resul
     return LSUCCESS;
 }
 
+}  // namespace imaging::proc
+
+using imaging::Image;
+using imaging::RowBand;
+using namespace imaging::proc;
+
 namespace {
 
-// Maps every destination pixel back through (ax, ay) = M * (x - cx', y - cy') + (cx, cy).
-void Resample(const Image &src, Image &out, double m00, double m01, double m10, double m11, uint32_t fill)
+// n bits from bit sbit of src to bit dbit of dst (high bit first); src
+// holds srcBytes bytes.
+void CopyBits(uint8_t *dst, int64_t dbit, const uint8_t *src, int64_t sbit, int64_t n, int64_t srcBytes)
 {
-    double cxs = src.width / 2.0, cys = src.height / 2.0, cxd = out.width / 2.0, cyd = out.height / 2.0;
-    for (L_INT y = 0; y < out.height; ++y) {
+    auto bitAt = [src](int64_t i) { return (src[i >> 3] >> (7 - (i & 7))) & 1; };
+    auto put = [dst](int64_t i, int v) {
+        uint8_t m = uint8_t(0x80 >> (i & 7));
+        dst[i >> 3] = v ? uint8_t(dst[i >> 3] | m) : uint8_t(dst[i >> 3] & ~m);
+    };
+    for (; n > 0 && (dbit & 7); --n) put(dbit++, bitAt(sbit++));
+    const int shift = int(sbit & 7);
+    for (; n >= 8; n -= 8, dbit += 8, sbit += 8) {
+        int64_t i = sbit >> 3;
+        uint8_t v = shift == 0 ? src[i]
+                               : uint8_t((src[i] << shift) | (i + 1 < srcBytes ? src[i + 1] >> (8 - shift) : 0));
+        dst[dbit >> 3] = v;
+    }
+    for (; n > 0; --n) put(dbit++, bitAt(sbit++));
+}
+
+// Columns x0 .. x0 + n - 1 of a row from columns sx0 .. of the source row.
+void CopyPixels(const Image &img, uint8_t *d, L_INT x0, const uint8_t *s, L_INT sx0, L_INT n)
+{
+    if (n <= 0) return;
+    if (img.bpp >= 8) {
+        size_t pb = size_t(img.bpp / 8);
+        std::memcpy(d + size_t(x0) * pb, s + size_t(sx0) * pb, size_t(n) * pb);
+    } else {
+        CopyBits(d, int64_t(x0) * img.bpp, s, int64_t(sx0) * img.bpp, int64_t(n) * img.bpp, img.RowBytes());
+    }
+}
+
+void Fill(const Image &img, uint8_t *d, L_INT x0, L_INT x1, uint32_t fill)
+{
+    if (img.bpp == 8) {
+        if (x1 > x0) std::memset(d + x0, int(fill), size_t(x1 - x0));
+        return;
+    }
+    for (L_INT x = x0; x < x1; ++x) SetPixel(img, d, x, fill);
+}
+
+// Output rows y0 .. y1 - 1 of a shear that slides each column by shift[x]
+// rows.  Neighbouring columns mostly slide alike, so the source rows are
+// read in runs.
+template <int PB>
+void ShearColumns(const Image &src, Image &out, const std::vector<L_INT> &shift, L_INT y0, L_INT y1, uint32_t fill)
+{
+    const uint8_t f[4] = {uint8_t(fill), uint8_t(fill >> 8), uint8_t(fill >> 16), uint8_t(fill >> 24)};
+    for (L_INT y = y0; y < y1; ++y) {
         uint8_t *d = out.Row(y);
-        double dy = y + 0.5 - cyd;
+        for (L_INT x = 0; x < out.width; ++x, d += PB) {
+            L_INT sy = y - shift[size_t(x)];
+            const uint8_t *p = sy >= 0 && sy < src.height ? src.Row(sy) + size_t(x) * PB : f;
+            std::memcpy(d, p, PB);
+        }
+    }
+}
+
+void ShearColumnsPixels(const Image &src, Image &out, const std::vector<L_INT> &shift, L_INT y0, L_INT y1,
+                        uint32_t fill)
+{
+    for (L_INT y = y0; y < y1; ++y) {
+        uint8_t *d = out.Row(y);
         for (L_INT x = 0; x < out.width; ++x) {
-            double dx = x + 0.5 - cxd;
-            double sx = m00 * dx + m01 * dy + cxs, sy = m10 * dx + m11 * dy + cys;
-            L_INT ix = L_INT(std::floor(sx)), iy = L_INT(std::floor(sy));
-            uint32_t v = (ix >= 0 && iy >= 0 && ix < src.width && iy < src.height) ? PixelAt(src, src.Row(iy), ix) : fill;
-            SetPixel(out, d, x, v);
+            L_INT sy = y - shift[size_t(x)];
+            SetPixel(out, d, x, sy >= 0 && sy < src.height ? PixelAt(src, src.Row(sy), x) : fill);
+        }
+    }
+}
+
+// Output rows y0 .. y1 - 1 of a resize by replication.
+template <int PB>
+void SizeRowsBytes(const Image &src, Image &out, const std::vector<L_INT> &xs, L_INT y0, L_INT y1)
+{
+    L_INT last = -1;
+    for (L_INT y = y0; y < y1; ++y) {
+        L_INT sy = L_INT(int64_t(y) * src.height / out.height);
+        uint8_t *d = out.Row(y);
+        // A source row met again gives the row just made.
+        if (sy == last) {
+            std::memcpy(d, out.Row(y - 1), size_t(out.RowBytes()));
+            continue;
+        }
+        last = sy;
+        const uint8_t *s = src.Row(sy);
+        for (L_INT x = 0; x < out.width; ++x) std::memcpy(d + size_t(x) * PB, s + size_t(xs[size_t(x)]) * PB, PB);
+    }
+}
+
+// How a 1-bit row is resized across: each pixel twice (growing to twice
+// the width), every other pixel (shrinking to half of it), or any way.
+enum class Across { Double, Halve, Any };
+
+Across AcrossOf(const Image &src, const std::vector<L_INT> &xs)
+{
+    bool twice = true, half = true;
+    for (size_t x = 0; x < xs.size(); ++x) {
+        twice = twice && xs[x] == L_INT(x / 2);
+        half = half && xs[x] == L_INT(2 * x);
+    }
+    if (src.bpp != 1) return Across::Any;
+    return twice ? Across::Double : half ? Across::Halve : Across::Any;
+}
+
+// Byte v with each bit twice (high byte first), and the even bits of a
+// byte (pixels 0, 2, 4, 6) as a nibble.
+struct BitTables {
+    uint16_t twice[256];
+    uint8_t even[256];
+    BitTables()
+    {
+        for (int v = 0; v < 256; ++v) {
+            unsigned t = 0, e = 0;
+            for (int b = 0; b < 8; ++b)
+                if (v & (0x80 >> b)) t |= 0xC000u >> (2 * b);
+            for (int b = 0; b < 4; ++b)
+                if (v & (0x80 >> (2 * b))) e |= 0x8u >> b;
+            twice[v] = uint16_t(t);
+            even[v] = uint8_t(e);
+        }
+    }
+};
+const BitTables kBits;
+
+void SizeRowsPixels(const Image &src, Image &out, const std::vector<L_INT> &xs, L_INT y0, L_INT y1, Across across)
+{
+    L_INT last = -1;
+    for (L_INT y = y0; y < y1; ++y) {
+        L_INT sy = L_INT(int64_t(y) * src.height / out.height);
+        uint8_t *d = out.Row(y);
+        if (sy == last) {
+            std::memcpy(d, out.Row(y - 1), size_t(out.RowBytes()));
+            continue;
+        }
+        last = sy;
+        const uint8_t *s = src.Row(sy);
+        const L_INT outBytes = out.RowBytes();
+        if (across == Across::Double) {
+            for (L_INT i = 0; i < outBytes; ++i) {
+                uint16_t t = kBits.twice[s[i >> 1]];
+                d[i] = uint8_t(i & 1 ? t : t >> 8);
+            }
+            if (out.width % 8) d[outBytes - 1] &= uint8_t(0xFF00 >> (out.width % 8));
+        } else if (across == Across::Halve) {
+            // Output byte i holds the even pixels of source bytes 2i, 2i + 1.
+            const L_INT srcBytes = src.RowBytes();
+            for (L_INT i = 0; i < outBytes; ++i) {
+                uint8_t hi = kBits.even[s[2 * i]], lo = 2 * i + 1 < srcBytes ? kBits.even[s[2 * i + 1]] : 0;
+                d[i] = uint8_t(hi << 4 | lo);
+            }
+            if (out.width % 8) d[outBytes - 1] &= uint8_t(0xFF00 >> (out.width % 8));
+        } else if (src.bpp == 1) {
+            // A byte of output at a time.
+            for (L_INT x = 0; x < out.width; x += 8) {
+                unsigned v = 0;
+                L_INT n = std::min<L_INT>(8, out.width - x);
+                for (L_INT i = 0; i < n; ++i) {
+                    L_INT sx = xs[size_t(x + i)];
+                    v |= unsigned((s[sx >> 3] >> (7 - (sx & 7))) & 1) << (7 - i);
+                }
+                d[x >> 3] = uint8_t(v);
+            }
+        } else {
+            for (L_INT x = 0; x < out.width; ++x) SetPixel(out, d, x, PixelAt(src, s, xs[size_t(x)]));
         }
     }
 }
 
 }  // namespace
-
-L_INT RotateAny(const Image &src, double degrees, bool fResize, Image &out)
-{
-    double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-    L_INT w = src.width, h = src.height;
-    if (fResize) {
-        w = L_INT(std::lround(std::fabs(src.width * c) + std::fabs(src.height * s)));
-        h = L_INT(std::lround(std::fabs(src.width * s) + std::fabs(src.height * c)));
-        w = std::max<L_INT>(w, 1);
-        h = std::max<L_INT>(h, 1);
-    }
-    L_INT rc = Like(src, w, h, out);
-    if (rc != LSUCCESS) return rc;
-    // Rows run down the page, so a clockwise turn on screen is the inverse
-    // of the mathematical one.
-    Resample(src, out, c, s, -s, c, PixelOf(src, 0xFFFFFF));
-    return LSUCCESS;
-}
-
-}  // namespace imaging::proc
-
-using imaging::Image;
-using namespace imaging::proc;
 
 L_INT L_ShearBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fHorizontal, L_COLORREF crFill)
 {
@@ -127,19 +265,37 @@ L_INT L_ShearBitmap(IMGBITMAP *pBitmap, L_INT nAngle, L_INT fHorizontal, L_COLOR
     L_INT rc = fHorizontal ? Like(*img, img->width + extra, img->height, out)
                            : Like(*img, img->width, img->height + extra, out);
     if (rc != LSUCCESS) return rc;
-    uint32_t fill = PixelOf(*img, crFill);
-    for (L_INT y = 0; y < out.height; ++y) {
-        uint8_t *d = out.Row(y);
-        for (L_INT x = 0; x < out.width; ++x) {
-            L_INT sx = x, sy = y;
-            // A positive angle leans the top to the right (or the right side up).
-            if (fHorizontal)
-                sx = x - L_INT(std::lround(t > 0 ? t * (img->height - 1 - y) : -t * y));
-            else
-                sy = y - L_INT(std::lround(t > 0 ? t * (img->width - 1 - x) : -t * x));
-            uint32_t v = (sx >= 0 && sy >= 0 && sx < img->width && sy < img->height) ? PixelAt(*img, img->Row(sy), sx) : fill;
-            SetPixel(out, d, x, v);
-        }
+    std::vector<L_INT> shift;
+    if (!fHorizontal) {
+        rc = Reserve(shift, size_t(img->width));
+        if (rc != LSUCCESS) return rc;
+    }
+    const uint32_t fill = PixelOf(*img, crFill);
+    const Image &src = *img;
+    // A positive angle leans the top to the right (or the right side up).
+    if (fHorizontal) {
+        imaging::ForEachBand(out.height, size_t(out.RowBytes()), [&](RowBand b) {
+            for (L_INT y = b.first; y < b.end; ++y) {
+                L_INT s = L_INT(std::lround(t > 0 ? t * (src.height - 1 - y) : -t * y));
+                uint8_t *d = out.Row(y);
+                L_INT x0 = std::clamp<L_INT>(s, 0, out.width), x1 = std::clamp<L_INT>(s + src.width, 0, out.width);
+                Fill(out, d, 0, x0, fill);
+                CopyPixels(out, d, x0, src.Row(y), x0 - s, x1 - x0);
+                Fill(out, d, std::max(x0, x1), out.width, fill);
+            }
+        });
+    } else {
+        for (L_INT x = 0; x < src.width; ++x)
+            shift[size_t(x)] = L_INT(std::lround(t > 0 ? t * (src.width - 1 - x) : -t * x));
+        imaging::ForEachBand(out.height, size_t(out.RowBytes()), [&](RowBand b) {
+            switch (src.bpp) {
+            case 8: ShearColumns<1>(src, out, shift, b.first, b.end, fill); break;
+            case 16: ShearColumns<2>(src, out, shift, b.first, b.end, fill); break;
+            case 24: ShearColumns<3>(src, out, shift, b.first, b.end, fill); break;
+            case 32: ShearColumns<4>(src, out, shift, b.first, b.end, fill); break;
+            default: ShearColumnsPixels(src, out, shift, b.first, b.end, fill); break;
+            }
+        });
     }
     return Commit(pBitmap, img, std::move(out));
 }
@@ -152,99 +308,20 @@ L_INT L_SizeBitmap(IMGBITMAP *pBitmap, L_INT nWidth, L_INT nHeight)
     Image out;
     L_INT rc = Like(*img, nWidth, nHeight, out);
     if (rc != LSUCCESS) return rc;
-    std::vector<L_INT> xs(static_cast<size_t>(nWidth));
+    std::vector<L_INT> xs;
+    rc = Reserve(xs, size_t(nWidth));
+    if (rc != LSUCCESS) return rc;
     for (L_INT x = 0; x < nWidth; ++x) xs[size_t(x)] = L_INT(int64_t(x) * img->width / nWidth);
-    int pb = img->bpp / 8;
-    for (L_INT y = 0; y < nHeight; ++y) {
-        const uint8_t *s = img->Row(L_INT(int64_t(y) * img->height / nHeight));
-        uint8_t *d = out.Row(y);
-        if (pb >= 1 && img->bpp != 16) {
-            for (L_INT x = 0; x < nWidth; ++x)
-                for (int i = 0; i < pb; ++i) d[size_t(x) * pb + i] = s[size_t(xs[size_t(x)]) * pb + i];
-        } else {
-            for (L_INT x = 0; x < nWidth; ++x) SetPixel(out, d, x, PixelAt(*img, s, xs[size_t(x)]));
+    const Image &src = *img;
+    const Across across = AcrossOf(src, xs);
+    imaging::ForEachBand(out.height, size_t(out.RowBytes()), [&](RowBand b) {
+        switch (src.bpp) {
+        case 8: SizeRowsBytes<1>(src, out, xs, b.first, b.end); break;
+        case 16: SizeRowsBytes<2>(src, out, xs, b.first, b.end); break;
+        case 24: SizeRowsBytes<3>(src, out, xs, b.first, b.end); break;
+        case 32: SizeRowsBytes<4>(src, out, xs, b.first, b.end); break;
+        default: SizeRowsPixels(src, out, xs, b.first, b.end, across); break;
         }
-    }
-    return Commit(pBitmap, img, std::move(out));
-}
-
-namespace {
-
-// One axis of a separable triangle filter, its support widened when
-// shrinking so that every source pixel counts.
-struct Taps {
-    std::vector<L_INT> first;
-    std::vector<std::vector<float>> w;
-};
-
-Taps MakeTaps(L_INT from, L_INT to)
-{
-    Taps t;
-    double scale = double(from) / to, support = std::max(1.0, scale);
-    t.first.resize(size_t(to));
-    t.w.resize(size_t(to));
-    for (L_INT i = 0; i < to; ++i) {
-        double centre = (i + 0.5) * scale - 0.5;
-        L_INT lo = std::max<L_INT>(0, L_INT(std::floor(centre - support)) + 1);
-        L_INT hi = std::min<L_INT>(from - 1, L_INT(std::ceil(centre + support)) - 1);
-        if (hi < lo) hi = lo = std::clamp<L_INT>(L_INT(std::lround(centre)), 0, from - 1);
-        double sum = 0;
-        std::vector<float> &w = t.w[size_t(i)];
-        for (L_INT j = lo; j <= hi; ++j) {
-            double v = std::max(0.0, 1.0 - std::fabs(j - centre) / support);
-            w.push_back(float(v));
-            sum += v;
-        }
-        if (sum <= 0) { w.assign(1, 1.0f); hi = lo; sum = 1; }
-        for (float &v : w) v = float(v / sum);
-        t.first[size_t(i)] = lo;
-    }
-    return t;
-}
-
-}  // namespace
-
-L_INT L_ResampleBitmap(IMGBITMAP *pBitmap, L_INT nWidth, L_INT nHeight)
-{
-    auto img = imaging::Lookup(pBitmap);
-    if (!img) return LERR_INVALID_BITMAP;
-    if (nWidth <= 0 || nHeight <= 0) return LERR_INVALID_SIZE;
-    Image work;
-    L_INT rc = WorkCopy(*img, work);
-    if (rc != LSUCCESS) return rc;
-    int pb = PixelBytes(work);
-    Taps tx = MakeTaps(work.width, nWidth), ty = MakeTaps(work.height, nHeight);
-    // Across first, into float rows, then down.
-    std::vector<float> mid(size_t(nWidth) * pb * size_t(work.height));
-    for (L_INT y = 0; y < work.height; ++y) {
-        const uint8_t *s = work.Row(y);
-        float *m = mid.data() + size_t(y) * nWidth * pb;
-        for (L_INT x = 0; x < nWidth; ++x) {
-            const std::vector<float> &w = tx.w[size_t(x)];
-            const uint8_t *p = s + size_t(tx.first[size_t(x)]) * pb;
-            for (int c = 0; c < pb; ++c) {
-                float acc = 0;
-                for (size_t k = 0; k < w.size(); ++k) acc += w[k] * p[k * pb + c];
-                m[size_t(x) * pb + c] = acc;
-            }
-        }
-    }
-    Image out;
-    rc = AllocImage(out, nWidth, nHeight, work.bpp, work.order);
-    if (rc != LSUCCESS) return rc;
-    out.xres = work.xres;
-    out.yres = work.yres;
-    size_t rowf = size_t(nWidth) * pb;
-    std::vector<float> acc(rowf);
-    for (L_INT y = 0; y < nHeight; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        const std::vector<float> &w = ty.w[size_t(y)];
-        for (size_t k = 0; k < w.size(); ++k) {
-            const float *m = mid.data() + size_t(ty.first[size_t(y)] + L_INT(k)) * rowf;
-            for (size_t i = 0; i < rowf; ++i) acc[i] += w[k] * m[i];
-        }
-        uint8_t *d = out.Row(y);
-        for (size_t i = 0; i < rowf; ++i) d[i] = Clamp(int(acc[i] + 0.5f));
-    }
+    });
     return Commit(pBitmap, img, std::move(out));
 }

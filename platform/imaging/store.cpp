@@ -71,7 +71,10 @@ L_INT AllocImage(Image &img, L_INT width, L_INT height, L_INT bpp, L_INT order)
     uint64_t bytes = uint64_t(stride) * uint64_t(height);
     if (bytes > kMaxBytes) return LERR_NO_MEMORY;
     try {
-        img.data.assign(size_t(bytes), 0);
+        // A fresh block, zero without a pass over it.
+        ImageBytes fresh;
+        fresh.resize(size_t(bytes));
+        img.data = std::move(fresh);
     } catch (const std::bad_alloc &) {
         return LERR_NO_MEMORY;
     }

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace imaging {
@@ -24,6 +27,28 @@ inline L_INT DpiFromPerCm(double perCm) { return ClampDpi(perCm * 2.54); }
 inline L_INT DpiFromPerMetre(double perMetre) { return ClampDpi(perMetre * 0.0254); }
 inline uint32_t PelsPerMetre(L_INT dpi) { return uint32_t((int64_t(ClampDpi(dpi)) * 10000 + 127) / 254); }
 
+// Pixel memory straight from calloc: the pages of a large image come from
+// the system already zero, so nothing writes them before the pixels do.  A
+// vector of it starts zeroed when it grows from empty (as AllocImage makes
+// it); growing one in place may show bytes it held before.
+template <class T> struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U> ZeroedAllocator(const ZeroedAllocator<U> &) {}
+    T *allocate(size_t n)
+    {
+        void *p = std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t) { std::free(p); }
+    // Value-initialised elements are the zeros calloc gave.
+    template <class U> void construct(U *) {}
+    template <class U, class... A> void construct(U *p, A &&...a) { ::new (static_cast<void *>(p)) U(std::forward<A>(a)...); }
+    template <class U> bool operator==(const ZeroedAllocator<U> &) const { return true; }
+};
+using ImageBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 // Rows top-down, stride 4-byte aligned.  16 bits: x-R5-G5-B5 little-endian;
 // 24/32 bits: bytes in `order` (ORDER_BGR: B,G,R[,X]).
 struct Image {
@@ -33,7 +58,7 @@ struct Image {
     L_INT xres = 0, yres = 0;
     L_INT colors = 0;  // palette entries in use (depths up to 8)
     std::array<L_RGBQUAD, 256> palette{};
-    std::vector<uint8_t> data;
+    ImageBytes data;
 
     uint8_t *Row(L_INT y) { return data.data() + size_t(y) * size_t(stride); }
     const uint8_t *Row(L_INT y) const { return data.data() + size_t(y) * size_t(stride); }

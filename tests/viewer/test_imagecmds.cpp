@@ -268,6 +268,16 @@ TEST_F(ImageCmdTest, SizeChangesReachTheDisplayTitleAndFileInformation)
     EXPECT_NE(Title().find("40x60x24"), std::string::npos) << Title();
     EXPECT_EQ(docImage.fi.lWidth, 40);
     EXPECT_EQ(docImage.fi.lHeight, 60);
+    // Unchecked, a quarter turn keeps the size, as other angles do.
+    Run(604, {[](HWND hwndDlg) {
+            Click(hwndDlg, IDC_RS_CHECK);
+            Click(hwndDlg, DID_OK);
+        }});
+    EXPECT_EQ(docImage.bmp.lWidth, 40);
+    EXPECT_EQ(docImage.bmp.lHeight, 60);
+    EXPECT_EQ(cxDisplay, 40);
+    EXPECT_EQ(cyDisplay, 60);
+    EXPECT_NE(Title().find("40x60x24"), std::string::npos) << Title();
 
     Run(607, {[](HWND hwndDlg) {
             PmTypeIntoSpin(WinWindowFromID(hwndDlg, IDC_RZ_WIDTH), "20");

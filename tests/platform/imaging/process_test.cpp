@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -117,9 +118,39 @@ TEST(ImagingProcess, FlipReverseRotateKeepEveryDepth)
         EXPECT_EQ(m.b.lBitsPerPixel, bpp);
         for (L_INT y = 0; y < 2; ++y)
             for (L_INT x = 0; x < 3; ++x) EXPECT_EQ(m.At(1 - y, x), val(x, y)) << x << "," << y;
-        ASSERT_EQ(L_RotateBitmap(&m.b, -90, 0), 1);
+        ASSERT_EQ(L_RotateBitmap(&m.b, -90, 1), 1);
         for (L_INT y = 0; y < 2; ++y)
             for (L_INT x = 0; x < 3; ++x) EXPECT_EQ(m.At(x, y), val(x, y));
+    }
+}
+
+// Unchecked "Change dimensions", a quarter turn keeps the size like any
+// other angle: the turned picture centred, cut where it sticks out, the
+// uncovered area white.
+TEST(ImagingProcess, QuarterTurnKeepingTheSizeIsCentred)
+{
+    for (L_INT bpp : {1, 8, 24}) {
+        for (L_INT angle : {90, -90, 270, 180}) {
+            SCOPED_TRACE("bits " + std::to_string(bpp) + ", angle " + std::to_string(angle));
+            Bmp m(40, 30, bpp);
+            for (L_INT y = 0; y < 30; ++y)
+                for (L_INT x = 0; x < 40; ++x) m.Set(x, y, bpp == 1 ? uint32_t((x * 7 + y * 3) % 5 == 0) : uint32_t(x * 6 + y * 251 % 97));
+            Bmp grown(m);
+            ASSERT_EQ(L_RotateBitmap(&grown.b, angle, 1), 1);
+            ASSERT_EQ(L_RotateBitmap(&m.b, angle, 0), 1);
+            ASSERT_EQ(m.b.lWidth, 40);
+            ASSERT_EQ(m.b.lHeight, 30);
+            EXPECT_EQ(m.b.lBitsPerPixel, bpp);
+            // The turned 30 x 40 picture sits 5 pixels in from the left and
+            // 5 above the top.
+            L_INT ox = angle == 180 ? 0 : 5, oy = angle == 180 ? 0 : -5;
+            for (L_INT y = 0; y < 30; ++y)
+                for (L_INT x = 0; x < 40; ++x) {
+                    L_INT gx = x - ox, gy = y - oy;
+                    bool in = gx >= 0 && gy >= 0 && gx < grown.b.lWidth && gy < grown.b.lHeight;
+                    ASSERT_EQ(m.Rgb(x, y), in ? grown.Rgb(gx, gy) : 0xFFFFFFu) << x << "," << y;
+                }
+        }
     }
 }
 
@@ -209,6 +240,36 @@ TEST(ImagingProcess, AFailedCallLeavesTheImage)
         EXPECT_LT(op.second(&m.b), 0);
         EXPECT_EQ(m.b.lWidth, 8);
         EXPECT_EQ(m.All(), before);
+    }
+}
+
+// A size-changing operation gets its result bitmap before it reads a
+// pixel: a result past the library's limit fails at once, the image kept.
+TEST(ImagingProcess, AResultTooLargeLeavesTheImage)
+{
+    struct Case {
+        const char *name;
+        L_INT w, h, bpp;
+        std::function<L_INT(IMGBITMAP *)> op;
+    };
+    const Case cases[] = {
+        {"resize", 40, 30, 24, [](IMGBITMAP *b) { return L_SizeBitmap(b, 65535, 65535); }},
+        {"resample", 40, 30, 8, [](IMGBITMAP *b) { return L_ResampleBitmap(b, 65535, 65535); }},
+        {"rotate 45, grown", 65535, 4, 24, [](IMGBITMAP *b) { return L_RotateBitmap(b, 45, 1); }},
+        {"shear 45 vertical", 20000, 4, 24, [](IMGBITMAP *b) { return L_ShearBitmap(b, 4500, 0, 0xFFFFFF); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bmp m(c.w, c.h, c.bpp);
+        for (L_INT y = 0; y < c.h; ++y)
+            for (L_INT x = 0; x < std::min<L_INT>(c.w, 64); ++x) m.Set(x, y, uint32_t(x * 7 + y * 40));
+        std::vector<std::vector<L_UCHAR>> before;
+        for (L_INT y = 0; y < c.h; ++y) before.push_back(m.Row(y));
+        EXPECT_EQ(c.op(&m.b), LERR_NO_MEMORY);
+        ASSERT_EQ(m.b.lWidth, c.w);
+        ASSERT_EQ(m.b.lHeight, c.h);
+        EXPECT_EQ(m.b.lBitsPerPixel, c.bpp);
+        for (L_INT y = 0; y < c.h; ++y) EXPECT_EQ(m.Row(y), before[size_t(y)]) << "row " << y;
     }
 }
 
@@ -370,6 +431,41 @@ TEST(ImagingProcess, ColourResolutionKeepsToTheDepth)
             EXPECT_TRUE(white == 0 || white == 4096);
         else
             EXPECT_NEAR(double(white) / 4096, 128.0 / 255, 0.03);
+    }
+}
+
+// A colour picture diffused to black and white shows dots from its first
+// rows, as many as its grey level asks for: a red that fades into blue (a
+// saturated colour that no one channel can carry to white) stayed solid
+// black for its first two dozen rows.
+TEST(ImagingProcess, ColourToBlackAndWhiteDiffusesTheGreyLevelFromTheFirstRow)
+{
+    constexpr L_INT kW = 96, kH = 48;
+    for (L_INT method = 1; method <= 6; ++method) {
+        SCOPED_TRACE("dither " + std::to_string(method));
+        Bmp m(kW, kH, 24);
+        std::vector<double> grey(kH);
+        for (L_INT y = 0; y < kH; ++y) {
+            uint32_t red = uint32_t(255 * (kH - 1 - y) / (kH - 1)), blue = 255 - red;
+            grey[size_t(y)] = (red * 0.299 + blue * 0.114) / 255;
+            for (L_INT x = 0; x < kW; ++x) m.Set(x, y, blue | red << 16);  // bytes B, G, R
+        }
+        m.b.lDitheringMethod = method;
+        ASSERT_EQ(L_ColorResBitmap(&m.b, &m.b, 1, 1, nullptr, 0, nullptr, nullptr), 1);
+        ASSERT_EQ(m.b.lBitsPerPixel, 1);
+        // Every band of four rows, the first too, is about as light as the
+        // picture there.
+        for (L_INT y0 = 0; y0 < kH; y0 += 4) {
+            size_t white = 0;
+            double want = 0;
+            for (L_INT y = y0; y < y0 + 4; ++y) {
+                want += grey[size_t(y)] / 4;
+                for (L_INT x = 0; x < kW; ++x) white += m.Rgb(x, y) == 0xFFFFFF;
+            }
+            // The wide kernels carry less of the error along the row, so
+            // start more slowly than Floyd-Steinberg.
+            EXPECT_NEAR(double(white) / (4 * kW), want, method == 1 ? 0.04 : 0.1) << "rows " << y0 << " to " << y0 + 3;
+        }
     }
 }
 
