@@ -217,11 +217,13 @@ QDialog *DialogInFront() {
     return d && d->isVisible() ? d : nullptr;
 }
 
-class WhenActive : public QObject {
+// Runs the script once, after the first event of that type that an object
+// of the class T gets.
+template <class T> class WhenEventOf : public QObject {
 public:
-    explicit WhenActive(std::function<void()> s) : script(std::move(s)) {}
+    WhenEventOf(QEvent::Type t, std::function<void()> s) : type(t), script(std::move(s)) {}
     bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::WindowActivate && qobject_cast<QDialog *>(o) && script) {
+        if (e->type() == type && qobject_cast<T *>(o) && script) {
             auto run = std::move(script);
             script = nullptr;
             QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
@@ -229,11 +231,14 @@ public:
         }
         return false;
     }
+    QEvent::Type type;
     std::function<void()> script;
 };
 }  // namespace
 
-void PmWhenDialogInFront(std::function<void()> script) { qApp->installEventFilter(new WhenActive(std::move(script))); }
+void PmWhenDialogInFront(std::function<void()> script) {
+    qApp->installEventFilter(new WhenEventOf<QDialog>(QEvent::WindowActivate, std::move(script)));
+}
 
 BOOL PmTypeKey(int vk) { return TypeTo(KeyboardWidget(), QtKeyOf(vk), Qt::NoModifier); }
 
@@ -251,24 +256,9 @@ HWND PmKeyboardFocus() {
     return 0;
 }
 
-namespace {
-class WhenMenuShown : public QObject {
-public:
-    explicit WhenMenuShown(std::function<void()> s) : script(std::move(s)) {}
-    bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::Show && qobject_cast<QMenu *>(o) && script) {
-            auto run = std::move(script);
-            script = nullptr;
-            QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
-            deleteLater();
-        }
-        return false;
-    }
-    std::function<void()> script;
-};
-}  // namespace
-
-void PmWhenMenuOpens(std::function<void()> script) { qApp->installEventFilter(new WhenMenuShown(std::move(script))); }
+void PmWhenMenuOpens(std::function<void()> script) {
+    qApp->installEventFilter(new WhenEventOf<QMenu>(QEvent::Show, std::move(script)));
+}
 
 void PmCancelDialogInFront() {
     if (QDialog *d = DialogInFront()) d->reject();
