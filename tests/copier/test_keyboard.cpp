@@ -4,6 +4,7 @@
 // controls and on highlighted menu items.
 #include "main_fixture.h"
 #include "dlg_fixture.h"
+#include "../support/help.h"
 #include "../support/keyboard.h"
 
 #include "common/common.h"
@@ -36,12 +37,7 @@ protected:
         MainDlgTest::SetUp();
         WinLoadString(hab, NULLHANDLE, STR_APPTITLE, sizeof(szAppTitle), szAppTitle);  // as start-up does
         InstallHelpLibrary(dir);
-        HELPINIT hinit = {};
-        hinit.cb = sizeof(HELPINIT);
-        hinit.phtHelpTable = PMHELPTABLE_FROM_ID(HELPTABLE_MAIN);
-        hinit.pszHelpWindowTitle = (PSZ) "Quillmar/2 Help";
-        hinit.pszHelpLibraryName = (PSZ) "Quillmar.HLP";
-        hwndHelpInst = WinCreateHelpInstance(hab, &hinit);
+        hwndHelpInst = CreateProgramHelp(hab);
         ASSERT_TRUE(hwndHelpInst);
         WinAssociateHelpInstance(hwndHelpInst, hwndMain);
         WinShowWindow(hwndMain, TRUE);

@@ -4,6 +4,7 @@
 // thread, and the help window opens beside the installer, not over its
 // fields.
 #include "desktop.h"
+#include "help.h"
 #include "recorder.h"
 
 #include "dos/dos_test.h"
@@ -176,12 +177,7 @@ TEST_F(InstallerDesktop, InstallersHelpWindowLeavesTheInstallerUncovered)
     static_assert(desk::kScreenCx == 1280 && desk::kScreenCy == 1024);
     // The help library on the kit's drive, beside the installer.
     fs::copy_file(QM_SOURCE_DIR "/resources/QM_NSTLL.hlp", root + "/D/QM_NSTLL.HLP");
-    HELPINIT hinit = {};
-    hinit.cb = sizeof(HELPINIT);
-    hinit.phtHelpTable = PMHELPTABLE_FROM_ID(HELPTABLE_INSTALL);
-    hinit.pszHelpWindowTitle = (PSZ) "Quillmar/2 Installation Help";
-    hinit.pszHelpLibraryName = (PSZ) "D:\\QM_NSTLL.HLP";
-    HWND hwndHelpInst = WinCreateHelpInstance(hab, &hinit);
+    HWND hwndHelpInst = CreateInstallerHelp(hab, "D:\\QM_NSTLL.HLP");
     ASSERT_TRUE(hwndHelpInst);
     ASSERT_TRUE(WinAssociateHelpInstance(hwndHelpInst, hwndInstallFrame));
     ASSERT_TRUE(WaitFor([&] { return PmIsListed(hwndInstallFrame) && PmKeyboardFocus() != NULLHANDLE; }));
