@@ -5,6 +5,7 @@
 // fields.
 #include "desktop.h"
 #include "help.h"
+#include "installer.h"
 #include "recorder.h"
 
 #include "dos/dos_test.h"
@@ -54,15 +55,7 @@ protected:
             boxes.push_back(box.title);
             return ULONG(MBID_OK);
         });
-        ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION |
-                   FCF_TASKLIST | FCF_ICON;
-        strcpy(szInstallTitle, "Quillmar/2 Installation");
-        hwndInstallFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "CLIENT", szInstallTitle, 0, NULLHANDLE,
-                                              FRAME_INSTALLER, &hwndInstallClient);
-        ASSERT_TRUE(hwndInstallFrame);
-        fInstallProgram = fInstallDriver = fModifyConfig = fCreateIcon = FALSE;
-        OpenInstallDlg(hwndInstallClient);
-        ASSERT_TRUE(hwndInstallDlg);
+        ASSERT_NO_FATAL_FAILURE(OpenInstaller());
         xFrame = PmDesktopWindowId(hwndInstallFrame);
         ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xFrame) && screen.ActiveWindow() == xFrame; }));
     }
