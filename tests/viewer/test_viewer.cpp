@@ -266,14 +266,7 @@ TEST_F(ViewerTest, KeysActOncePerStrokeAndTheKeypadZooms)
 
 TEST_F(ViewerTest, ScanAreaDraggedOnAFittedPreview)
 {
-    IMGBITMAP bmp;
-    MakeImage(&bmp, 638, 825);
-    OpenScanInViewer(&bmp);
-    L_FreeBitmap(&bmp);
-    PmPumpMessages();
-    Command(CMD_FITIMAGE);
-    ASSERT_TRUE(ItemChecked(CMD_FITIMAGE));
-    fPreviewScan = TRUE;
+    ASSERT_NO_FATAL_FAILURE(ShowFittedPreview(638, 825));
     RECTL rclImage = {0, 0, cxDisplay, cyDisplay};
     auto drag = [](LONG x0, LONG y0, LONG x1, LONG y1, bool cancel) {
         PmQueueMouse(hwndViewClient, (x0 + x1) / 2, (y0 + y1) / 2, FALSE);

@@ -87,6 +87,18 @@ protected:
         WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(CMD_LOADFILE), MPVOID);
         PmPumpMessages();
     }
+    // A w x h preview scan shown in the viewer and fitted to the window.
+    void ShowFittedPreview(LONG w, LONG h)
+    {
+        IMGBITMAP bmp;
+        MakeImage(&bmp, w, h);
+        OpenScanInViewer(&bmp);
+        L_FreeBitmap(&bmp);
+        PmPumpMessages();
+        Command(CMD_FITIMAGE);
+        ASSERT_TRUE(ItemChecked(CMD_FITIMAGE));
+        fPreviewScan = TRUE;
+    }
     void Command(USHORT usCmd)
     {
         WinSendMsg(hwndViewClient, WM_COMMAND, MPFROMSHORT(usCmd), MPFROM2SHORT(CMDSRC_MENU, TRUE));
