@@ -374,11 +374,6 @@ TEST_F(ViewerTest, TheScanAreaBoxIsRedWhateverPaletteTheSpaceHolds)
     PmPumpMessages();
     Command(CMD_FITIMAGE);
     fPreviewScan = TRUE;
-    PmQueueMouse(hwndViewClient, 200, 150, FALSE);
-    PmQueueMouse(hwndViewClient, 300, 50, FALSE);
-    PmQueueMouse(hwndViewClient, 300, 50, TRUE);
-    WinSendMsg(hwndViewClient, WM_BUTTON1DOWN, MPFROM2SHORT(100, 250), MPVOID);
-    PmPumpMessages();
-    ASSERT_EQ(rclScanArea.xRight, 300);
+    ASSERT_NO_FATAL_FAILURE(DragBoxOnPreview());
     EXPECT_GT(RedPelsOnClientRow("viewer_scanarea_lineart.png", 250, 100, 300), 40);
 }

@@ -67,12 +67,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ShowFittedPreview(638, 825));
         memset(&rclScanArea, 0, sizeof rclScanArea);
-        PmQueueMouse(hwndViewClient, 200, 150, FALSE);
-        PmQueueMouse(hwndViewClient, 300, 50, FALSE);
-        PmQueueMouse(hwndViewClient, 300, 50, TRUE);
-        WinSendMsg(hwndViewClient, WM_BUTTON1DOWN, MPFROM2SHORT(100, 250), MPVOID);
-        PmPumpMessages();
-        ASSERT_EQ(rclScanArea.xRight, 300);
+        DragBoxOnPreview();
     }
 };
 

@@ -99,6 +99,16 @@ protected:
         ASSERT_TRUE(ItemChecked(CMD_FITIMAGE));
         fPreviewScan = TRUE;
     }
+    // The scan-area box dragged on the preview from (100, 250) to (300, 50).
+    void DragBoxOnPreview()
+    {
+        PmQueueMouse(hwndViewClient, 200, 150, FALSE);
+        PmQueueMouse(hwndViewClient, 300, 50, FALSE);
+        PmQueueMouse(hwndViewClient, 300, 50, TRUE);
+        WinSendMsg(hwndViewClient, WM_BUTTON1DOWN, MPFROM2SHORT(100, 250), MPVOID);
+        PmPumpMessages();
+        ASSERT_EQ(rclScanArea.xRight, 300);
+    }
     void Command(USHORT usCmd)
     {
         WinSendMsg(hwndViewClient, WM_COMMAND, MPFROMSHORT(usCmd), MPFROM2SHORT(CMDSRC_MENU, TRUE));
