@@ -205,6 +205,14 @@ BOOL TypeTo(QWidget *to, int key, Qt::KeyboardModifiers mods) {
     return TRUE;
 }
 
+// A left click at the point of the widget: the press and its release.
+void ClickAt(QWidget *w, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
 QWidget *KeyboardWidget() {
     QWidget *to = QApplication::activePopupWidget();
     if (to && to->focusWidget()) to = to->focusWidget();
@@ -312,11 +320,7 @@ BOOL PmClickFrameButton(HWND hwndFrame, USHORT sc) {
     for (size_t i = 0; i < order.size(); ++i) {
         if (order[i] != sc) continue;
         int bwidth = bw->width() / (int)order.size();
-        QPointF at(i * bwidth + bwidth / 2.0, bw->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, bw->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(bw, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, bw->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bw, &release);
+        ClickAt(bw, QPointF(i * bwidth + bwidth / 2.0, bw->height() / 2.0));
         return TRUE;
     }
     return FALSE;
@@ -386,12 +390,7 @@ BOOL PmHelpWindowClickLink(const char *text) {
         c.setPosition(a.second + 1);
         tb->ensureCursorVisible();
         QRect r = tb->cursorRect(c);
-        QPointF at(r.left() - 1, r.center().y());
-        QWidget *vp = tb->viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &release);
+        ClickAt(tb->viewport(), QPointF(r.left() - 1, r.center().y()));
         return TRUE;
     }
     return FALSE;
