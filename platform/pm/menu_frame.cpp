@@ -276,6 +276,20 @@ void LayoutFrameNotify(HWND hwndFrame) {
     if (client && (cx != ocx || cy != ocy)) Call(client, WM_SIZE, MPFROM2SHORT(ocx, ocy), MPFROM2SHORT(cx, cy));
 }
 
+namespace {
+// Sends a message of the frame down to its client, unless it is on its way
+// back up from that client: *routing is the frame it is going down from on
+// this thread, one for each kind of message.
+MRESULT SendToClientOnce(HWND hwnd, HWND client, HWND *routing, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (!client || *routing == hwnd) return 0;
+    HWND outer = *routing;
+    *routing = hwnd;
+    MRESULT mr = WinSendMsg(client, msg, mp1, mp2);
+    *routing = outer;
+    return mr;
+}
+}  // namespace
+
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND client = WinWindowFromID(hwnd, FID_CLIENT);
     switch (msg) {
@@ -311,12 +325,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // A client's unhandled help comes back up here: it must not go down
         // to the client again.
         static thread_local HWND routing = 0;
-        if (!client || routing == hwnd) return 0;
-        HWND outer = routing;
-        routing = hwnd;
-        MRESULT mr = WinSendMsg(client, msg, mp1, mp2);
-        routing = outer;
-        return mr;
+        return SendToClientOnce(hwnd, client, &routing, msg, mp1, mp2);
     }
     case WM_SYSCOMMAND: {
         switch (SHORT1FROMMP(mp1)) {
@@ -347,12 +356,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // is the client's, as in PM.  The client's default sends it back up:
         // it must not come down again.
         static thread_local HWND routing = 0;
-        if (!client || routing == hwnd) return 0;
-        HWND outer = routing;
-        routing = hwnd;
-        MRESULT mr = WinSendMsg(client, msg, mp1, mp2);
-        routing = outer;
-        return mr;
+        return SendToClientOnce(hwnd, client, &routing, msg, mp1, mp2);
     }
     case WM_SETICON: {
         {

@@ -18,6 +18,7 @@ const PMRES_POINTER *FindPointer(ULONG id);
 namespace pm::view {
 
 namespace {
+#ifndef QM_HAVE_GPI
 struct LocalPs {
     QPainter *painter;
     LONG cy;
@@ -25,6 +26,7 @@ struct LocalPs {
 std::mutex gPsLock;
 std::map<HPS, LocalPs> gLocal;
 ULONG gNextPs = 0x7f000001;
+#endif
 
 struct CachedPs {
     HWND hwnd;

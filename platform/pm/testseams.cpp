@@ -205,6 +205,14 @@ BOOL TypeTo(QWidget *to, int key, Qt::KeyboardModifiers mods) {
     return TRUE;
 }
 
+// A left click at the point of the widget: the press and its release.
+void ClickAt(QWidget *w, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
 QWidget *KeyboardWidget() {
     QWidget *to = QApplication::activePopupWidget();
     if (to && to->focusWidget()) to = to->focusWidget();
@@ -217,11 +225,13 @@ QDialog *DialogInFront() {
     return d && d->isVisible() ? d : nullptr;
 }
 
-class WhenActive : public QObject {
+// Runs the script once, after the first event of that type that an object
+// of the class T gets.
+template <class T> class WhenEventOf : public QObject {
 public:
-    explicit WhenActive(std::function<void()> s) : script(std::move(s)) {}
+    WhenEventOf(QEvent::Type t, std::function<void()> s) : type(t), script(std::move(s)) {}
     bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::WindowActivate && qobject_cast<QDialog *>(o) && script) {
+        if (e->type() == type && qobject_cast<T *>(o) && script) {
             auto run = std::move(script);
             script = nullptr;
             QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
@@ -229,11 +239,14 @@ public:
         }
         return false;
     }
+    QEvent::Type type;
     std::function<void()> script;
 };
 }  // namespace
 
-void PmWhenDialogInFront(std::function<void()> script) { qApp->installEventFilter(new WhenActive(std::move(script))); }
+void PmWhenDialogInFront(std::function<void()> script) {
+    qApp->installEventFilter(new WhenEventOf<QDialog>(QEvent::WindowActivate, std::move(script)));
+}
 
 BOOL PmTypeKey(int vk) { return TypeTo(KeyboardWidget(), QtKeyOf(vk), Qt::NoModifier); }
 
@@ -251,24 +264,9 @@ HWND PmKeyboardFocus() {
     return 0;
 }
 
-namespace {
-class WhenMenuShown : public QObject {
-public:
-    explicit WhenMenuShown(std::function<void()> s) : script(std::move(s)) {}
-    bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::Show && qobject_cast<QMenu *>(o) && script) {
-            auto run = std::move(script);
-            script = nullptr;
-            QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
-            deleteLater();
-        }
-        return false;
-    }
-    std::function<void()> script;
-};
-}  // namespace
-
-void PmWhenMenuOpens(std::function<void()> script) { qApp->installEventFilter(new WhenMenuShown(std::move(script))); }
+void PmWhenMenuOpens(std::function<void()> script) {
+    qApp->installEventFilter(new WhenEventOf<QMenu>(QEvent::Show, std::move(script)));
+}
 
 void PmCancelDialogInFront() {
     if (QDialog *d = DialogInFront()) d->reject();
@@ -322,11 +320,7 @@ BOOL PmClickFrameButton(HWND hwndFrame, USHORT sc) {
     for (size_t i = 0; i < order.size(); ++i) {
         if (order[i] != sc) continue;
         int bwidth = bw->width() / (int)order.size();
-        QPointF at(i * bwidth + bwidth / 2.0, bw->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, bw->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(bw, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, bw->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bw, &release);
+        ClickAt(bw, QPointF(i * bwidth + bwidth / 2.0, bw->height() / 2.0));
         return TRUE;
     }
     return FALSE;
@@ -396,12 +390,7 @@ BOOL PmHelpWindowClickLink(const char *text) {
         c.setPosition(a.second + 1);
         tb->ensureCursorVisible();
         QRect r = tb->cursorRect(c);
-        QPointF at(r.left() - 1, r.center().y());
-        QWidget *vp = tb->viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &release);
+        ClickAt(tb->viewport(), QPointF(r.left() - 1, r.center().y()));
         return TRUE;
     }
     return FALSE;

@@ -15,8 +15,6 @@ struct ClassInfo {
 };
 std::map<std::string, ClassInfo> gClasses;
 
-bool IsControlKind(Kind k) { return k != Kind::User && k != Kind::Frame && k != Kind::Desktop && k != Kind::Object; }
-
 }  // namespace
 
 Kind KindOfClass(PCSZ cls, std::string *name) {

@@ -163,6 +163,28 @@ struct Doc {
     std::string data;
 };
 
+// The documents of a queue of the directory spool, in the order of their
+// tickets, each with the copies its ticket asks for.
+inline std::vector<Doc> DirectorySpoolDocs(const fs::path &q)
+{
+    std::vector<Doc> docs;
+    std::vector<fs::path> tickets;
+    if (fs::exists(q))
+        for (auto &e : fs::directory_iterator(q))
+            if (e.path().extension() == ".ticket")
+                tickets.push_back(e.path());
+    std::sort(tickets.begin(), tickets.end());
+    for (auto &t : tickets) {
+        std::map<std::string, std::string> kv;
+        std::istringstream lines(ReadAll(t));
+        for (std::string l; std::getline(lines, l);)
+            if (auto eq = l.find('='); eq != std::string::npos)
+                kv[l.substr(0, eq)] = l.substr(eq + 1);
+        docs.push_back({std::atoi(kv["copies"].c_str()), ReadAll(q / kv["file"])});
+    }
+    return docs;
+}
+
 // A job as the job start makes it (malloc'd: the engine frees it).
 JOBATTR *NewJob(USHORT usCommand, USHORT cItems, USHORT cCopies, BOOL fCollate);
 
@@ -262,22 +284,7 @@ protected:
                 docs.push_back({job.first, job.second});
             return docs;
         }
-        fs::path q = fs::path(dir.Path()) / "spool" / queue;
-        std::vector<fs::path> tickets;
-        if (fs::exists(q))
-            for (auto &e : fs::directory_iterator(q))
-                if (e.path().extension() == ".ticket")
-                    tickets.push_back(e.path());
-        std::sort(tickets.begin(), tickets.end());
-        for (auto &t : tickets) {
-            std::map<std::string, std::string> kv;
-            std::istringstream lines(ReadAll(t));
-            for (std::string l; std::getline(lines, l);)
-                if (auto eq = l.find('='); eq != std::string::npos)
-                    kv[l.substr(0, eq)] = l.substr(eq + 1);
-            docs.push_back({std::atoi(kv["copies"].c_str()), ReadAll(q / kv["file"])});
-        }
-        return docs;
+        return DirectorySpoolDocs(fs::path(dir.Path()) / "spool" / queue);
     }
 
     std::vector<Msg> Of(ULONG msg) const

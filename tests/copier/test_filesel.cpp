@@ -180,8 +180,9 @@ TEST_F(FileSelTest, RealDialogTakesDrivePathsAndKeepsToTheDrives)
         ULONG ul = SelectFile(hwndMain, CMD_OPENFILE, nullptr);
         EXPECT_EQ(ul, c.chosen ? 1u : 0u);
         EXPECT_EQ(fStayed, c.chosen == nullptr);
-        if (c.chosen)
+        if (c.chosen) {
             EXPECT_STREQ(szSelectedFile, c.chosen);
+        }
         if (c.box) {
             ASSERT_EQ(boxes.Shown().size(), 1u);
             EXPECT_EQ(boxes.Shown()[0].title, "FILE PROBLEM");
@@ -190,8 +191,9 @@ TEST_F(FileSelTest, RealDialogTakesDrivePathsAndKeepsToTheDrives)
         } else {
             EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
         }
-        if (!c.chosen && !c.box)
+        if (!c.chosen && !c.box) {
             EXPECT_EQ(filters, std::vector<std::string>{"*.PNG"});
+        }
     }
 }
 

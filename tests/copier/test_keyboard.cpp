@@ -4,6 +4,7 @@
 // controls and on highlighted menu items.
 #include "main_fixture.h"
 #include "dlg_fixture.h"
+#include "../support/help.h"
 #include "../support/keyboard.h"
 
 #include "common/common.h"
@@ -24,6 +25,16 @@
 
 namespace {
 
+// The main program's help subtable of that id; nullptr for none.
+const PMRES_HELPSUBTABLE *HelpSubTable(ULONG id)
+{
+    const PMRES_HELPSUBTABLE *pst = nullptr;
+    for (ULONG i = 0; i < resQuillmar.cHelpSubTables; i++)
+        if (resQuillmar.aHelpSubTables[i].id == id)
+            pst = &resQuillmar.aHelpSubTables[i];
+    return pst;
+}
+
 class KeyboardTest : public MainDlgTest {
 protected:
     void EditSettings(SETTINGS &s) override
@@ -36,12 +47,7 @@ protected:
         MainDlgTest::SetUp();
         WinLoadString(hab, NULLHANDLE, STR_APPTITLE, sizeof(szAppTitle), szAppTitle);  // as start-up does
         InstallHelpLibrary(dir);
-        HELPINIT hinit = {};
-        hinit.cb = sizeof(HELPINIT);
-        hinit.phtHelpTable = PMHELPTABLE_FROM_ID(HELPTABLE_MAIN);
-        hinit.pszHelpWindowTitle = (PSZ) "Quillmar/2 Help";
-        hinit.pszHelpLibraryName = (PSZ) "Quillmar.HLP";
-        hwndHelpInst = WinCreateHelpInstance(hab, &hinit);
+        hwndHelpInst = CreateProgramHelp(hab);
         ASSERT_TRUE(hwndHelpInst);
         WinAssociateHelpInstance(hwndHelpInst, hwndMain);
         WinShowWindow(hwndMain, TRUE);
@@ -228,10 +234,7 @@ TEST_F(KeyboardTest, F1OnTheSystemMenusAboutShowsItsPanel)
 // panel, as its help subtable maps it, and closes the menu.
 TEST_F(KeyboardTest, F1OnAHighlightedMenuItemShowsItsPanel)
 {
-    const PMRES_HELPSUBTABLE *pst = nullptr;
-    for (ULONG i = 0; i < resQuillmar.cHelpSubTables; i++)
-        if (resQuillmar.aHelpSubTables[i].id == 2500)
-            pst = &resQuillmar.aHelpSubTables[i];
+    const PMRES_HELPSUBTABLE *pst = HelpSubTable(2500);
     ASSERT_TRUE(pst);
     HWND hwndMenu = WinWindowFromID(hwndMain, FID_MENU);
     SHORT cTop = SHORT1FROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
@@ -261,10 +264,7 @@ TEST_F(KeyboardTest, F1OnAHighlightedMenuItemShowsItsPanel)
 // the help window closed, the keyboard is back on that control.
 TEST_F(KeyboardTest, F1InAnOwnedDialogShowsItsPanel)
 {
-    const PMRES_HELPSUBTABLE *pst = nullptr;
-    for (ULONG i = 0; i < resQuillmar.cHelpSubTables; i++)
-        if (resQuillmar.aHelpSubTables[i].id == 2501)
-            pst = &resQuillmar.aHelpSubTables[i];
+    const PMRES_HELPSUBTABLE *pst = HelpSubTable(2501);
     ASSERT_TRUE(pst);
     InDialog(DLG_COPYSETTINGS, [&] { ChooseMenuItem(IDM_COPYING); }, [&](HWND hwndDlg) {
         std::set<USHORT> panels;

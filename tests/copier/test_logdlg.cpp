@@ -126,6 +126,15 @@ protected:
         PmClickButton(WinWindowFromID(hwndDlg, id));
         PmPumpMessages();
     }
+    // Edit... on the selected line: the note typed, then OK.
+    void EditNote(const char *pszNote)
+    {
+        WithSteps({[&](HWND hwndDlg) {
+                      PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), pszNote);
+                      Press(hwndDlg, DID_OK);
+                  }},
+                  [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+    }
 
     ScratchDir dir;
     BoxScript boxes;
@@ -364,11 +373,7 @@ TEST_F(LogDlgTest, LinesTheListCannotCarryWholeSurviveAnEdit)
         EXPECT_EQ(Lines()[1], "8,06-Mar-97,09:30,FileFax,12,nul in the note");  // shown as it stands
         EXPECT_EQ(Lines()[2], "9,05-Mar 97,14:09,ScanPrint,3,nul in the date");
         PmSelectListItem(List(), (int)iEdit);
-        WithSteps({[&](HWND hwndDlg) {
-                      PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), "edited");
-                      Press(hwndDlg, DID_OK);
-                  }},
-                  [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+        EditNote("edited");
         EXPECT_TRUE(fLogChanged);
         boxes.Answer(LOG_FILE, MBID_YES);
         Press(hwndView, DID_OK);
@@ -413,11 +418,7 @@ TEST_F(LogDlgTest, HundredThousandLineLogListsItsNewestLines)
     }
 
     PmSelectListItem(List(), 100);
-    WithSteps({[&](HWND hwndDlg) {
-                  PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), "edited");
-                  Press(hwndDlg, DID_OK);
-              }},
-              [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+    EditNote("edited");
     boxes.Answer(LOG_FILE, MBID_YES);
     Press(hwndView, DID_OK);
     std::string want;
@@ -449,11 +450,7 @@ TEST_F(LogDlgTest, AVeryLongLineCostsTheListAShortLine)
         EXPECT_LE(cch, 300);
         EXPECT_EQ(Lines()[0].substr(0, 36), "   3 05-Mar-97 14:09 ScanPrint    2 ");
         PmSelectListItem(List(), iEdit);
-        WithSteps({[&](HWND hwndDlg) {
-                      PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), "edited");
-                      Press(hwndDlg, DID_OK);
-                  }},
-                  [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+        EditNote("edited");
         boxes.Answer(LOG_FILE, MBID_YES);
         Press(hwndView, DID_OK);
         const std::string want = iEdit == 0 ? head + "edited\r\n" + last + "\r\n"
@@ -473,11 +470,7 @@ TEST_F(LogDlgTest, ARewriteFindsTheEditedLineOrLeavesTheLogAlone)
     dir.Write(LOG_FILE, kLog);
     OpenView();
     PmSelectListItem(List(), 1);
-    WithSteps({[&](HWND hwndDlg) {
-                  PmTypeIntoEntry(WinWindowFromID(hwndDlg, DID_LOGNOTE), "sent");
-                  Press(hwndDlg, DID_OK);
-              }},
-              [&] { WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(DID_LOGEDIT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)); });
+    EditNote("sent");
     // Another list saved an edit of line 0 meanwhile.
     const std::string other = "7,05-Mar-97,14:09,ScanPrint,3,Paid\r\n" + kLog.substr(kLog.find('\n') + 1);
     dir.Write(LOG_FILE, other);

@@ -2,6 +2,7 @@
 // their frames, and painted controls show their state.
 #include "dlg_fixture.h"
 #include "main_fixture.h"
+#include "../support/help.h"
 
 #include "copier/minidlg.h"
 #include "copier/status.h"
@@ -116,12 +117,7 @@ protected:
     {
         MainDlgTest::SetUp();
         InstallHelpLibrary(dir);
-        HELPINIT hinit = {};
-        hinit.cb = sizeof(HELPINIT);
-        hinit.phtHelpTable = PMHELPTABLE_FROM_ID(HELPTABLE_MAIN);
-        hinit.pszHelpWindowTitle = (PSZ) "Quillmar/2 Help";
-        hinit.pszHelpLibraryName = (PSZ) "Quillmar.HLP";
-        hwndHelpInst = WinCreateHelpInstance(hab, &hinit);
+        hwndHelpInst = CreateProgramHelp(hab);
         ASSERT_TRUE(hwndHelpInst);
         WinAssociateHelpInstance(hwndHelpInst, hwndMain);
         WinShowWindow(hwndMain, TRUE);

@@ -321,8 +321,9 @@ TEST_P(PrintJob, PicturesAreDrawnPageByPageAndPrinterDataGoesRaw)
         queue = copyQueue;
         ASSERT_EQ(docs.size(), first + cDocs);
         EXPECT_EQ(PageBands({docs[first]}, false, dir.Path()), (std::vector<int>{0, 1, 2}));
-        if (c.fRawDoc)
+        if (c.fRawDoc) {
             EXPECT_TRUE(docs[first + 1].data == bytes);
+        }
         if (!fOwnQueue)
             cDocsBefore = docs.size();
         EXPECT_NE(dir.Read(LOG_FILE).find(c.log), std::string::npos) << dir.Read(LOG_FILE);

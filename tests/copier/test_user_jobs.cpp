@@ -139,23 +139,7 @@ protected:
     // The documents of a queue of the directory spool, in order.
     std::vector<Doc> Spooled(const std::string &queue = "Copier") const
     {
-        std::vector<Doc> docs;
-        fs::path q = fs::path(dir.Path()) / "spool" / queue;
-        std::vector<fs::path> tickets;
-        if (fs::exists(q))
-            for (auto &e : fs::directory_iterator(q))
-                if (e.path().extension() == ".ticket")
-                    tickets.push_back(e.path());
-        std::sort(tickets.begin(), tickets.end());
-        for (auto &t : tickets) {
-            std::istringstream lines(ReadAll(t));
-            std::string file;
-            for (std::string l; std::getline(lines, l);)
-                if (l.rfind("file=", 0) == 0)
-                    file = l.substr(5);
-            docs.push_back({1, ReadAll(q / file)});
-        }
-        return docs;
+        return DirectorySpoolDocs(fs::path(dir.Path()) / "spool" / queue);
     }
     std::vector<std::string> PageFilesLeft() const
     {

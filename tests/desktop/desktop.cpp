@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <csignal>
@@ -101,8 +102,8 @@ bool WindowManagerUp(Display *d) {
 bool Start(std::string *why) {
     int fds[2];
     if (pipe(fds) != 0) { *why = "no pipe"; return false; }
-    gXvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-noreset"},
+    std::string screen = std::to_string(kScreenCx) + "x" + std::to_string(kScreenCy) + "x24";
+    gXvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                   fds[1]);
     close(fds[1]);
     // Xvfb picks a free display itself and writes its number once it takes
@@ -170,6 +171,24 @@ bool Screen::Geometry(unsigned long win, Rect *r) {
     Window child;
     XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     *r = Rect{x, y, a.width, a.height};
+    return true;
+}
+
+bool Screen::FrameRect(unsigned long win, Rect *r) {
+    Display *d = D(dpy_);
+    if (!Viewable(win)) return false;
+    // Up to the window that the root holds: the frame.
+    Window top = win, root, parent, *kids = nullptr;
+    unsigned n;
+    while (XQueryTree(d, top, &root, &parent, &kids, &n) && parent != root) {
+        if (kids) XFree(kids);
+        kids = nullptr;
+        top = parent;
+    }
+    if (kids) XFree(kids);
+    XWindowAttributes fa;
+    if (!XGetWindowAttributes(d, top, &fa)) return false;
+    *r = Rect{fa.x, fa.y, fa.width + 2 * fa.border_width, fa.height + 2 * fa.border_width};
     return true;
 }
 
@@ -253,6 +272,20 @@ std::vector<ULONG> Screen::Pixels(const Rect &r) {
         for (int x = 0; x < r.cx; ++x) out.push_back(XGetPixel(img, x, y) & 0xffffff);
     XDestroyImage(img);
     return out;
+}
+
+bool Screen::HasCursorImages() {
+    int event, error;
+    return XFixesQueryExtension(D(dpy_), &event, &error);
+}
+
+std::vector<unsigned long> Screen::CursorPixels() {
+    std::vector<unsigned long> v;
+    if (XFixesCursorImage *c = XFixesGetCursorImage(D(dpy_))) {
+        v.assign(c->pixels, c->pixels + size_t(c->width) * c->height);
+        XFree(c);
+    }
+    return v;
 }
 
 void Screen::MoveResize(unsigned long win, const Rect &r) {

@@ -23,6 +23,9 @@ void Stop();
 // generous enough for a loaded machine.
 constexpr int kWaitSeconds = 60;
 
+// The size of the X server's screen.
+constexpr int kScreenCx = 1280, kScreenCy = 1024;
+
 // Runs the program's loop (Qt's events, the posted messages) until cond holds.
 bool WaitFor(const std::function<bool()> &cond, int seconds = kWaitSeconds);
 
@@ -40,6 +43,9 @@ public:
     Screen &operator=(const Screen &) = delete;
 
     bool Geometry(unsigned long win, Rect *r);
+    // The window manager's frame around a viewable top-level window (the
+    // window the root holds), its border included.
+    bool FrameRect(unsigned long win, Rect *r);
     bool Viewable(unsigned long win);
     unsigned long ActiveWindow();
     std::vector<unsigned long> Stacking();  // _NET_CLIENT_LIST_STACKING, bottom first
@@ -54,6 +60,10 @@ public:
     std::vector<unsigned long> Popups();
     // The screen's pixels (0x00RRGGBB, top row first).
     std::vector<ULONG> Pixels(const Rect &r);
+    // The pointer's picture as the server shows it (XFixes), empty when it
+    // cannot say.
+    bool HasCursorImages();
+    std::vector<unsigned long> CursorPixels();
 
     // The window manager's requests, as wmctrl and xdotool make them.
     void MoveResize(unsigned long win, const Rect &r);  // _NET_MOVERESIZE_WINDOW (wmctrl -e)

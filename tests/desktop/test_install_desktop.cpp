@@ -1,8 +1,11 @@
 // The installer's window on a desktop with a window manager: the About...
-// that the program adds to the frame's system menu reaches its client, and
-// each progress text is on the screen while the procedure pauses on the
-// window thread.
+// that the program adds to the frame's system menu reaches its client, each
+// progress text is on the screen while the procedure pauses on the window
+// thread, and the help window opens beside the installer, not over its
+// fields.
 #include "desktop.h"
+#include "help.h"
+#include "installer.h"
 #include "recorder.h"
 
 #include "dos/dos_test.h"
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -51,15 +55,7 @@ protected:
             boxes.push_back(box.title);
             return ULONG(MBID_OK);
         });
-        ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION |
-                   FCF_TASKLIST | FCF_ICON;
-        strcpy(szInstallTitle, "Quillmar/2 Installation");
-        hwndInstallFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "CLIENT", szInstallTitle, 0, NULLHANDLE,
-                                              FRAME_INSTALLER, &hwndInstallClient);
-        ASSERT_TRUE(hwndInstallFrame);
-        fInstallProgram = fInstallDriver = fModifyConfig = fCreateIcon = FALSE;
-        OpenInstallDlg(hwndInstallClient);
-        ASSERT_TRUE(hwndInstallDlg);
+        ASSERT_NO_FATAL_FAILURE(OpenInstaller());
         xFrame = PmDesktopWindowId(hwndInstallFrame);
         ASSERT_TRUE(WaitFor([&] { return screen.Viewable(xFrame) && screen.ActiveWindow() == xFrame; }));
     }
@@ -158,6 +154,64 @@ TEST_F(InstallerDesktop, EachProgressTextIsOnTheScreenDuringItsPause)
         SCOPED_TRACE(p.text);
         EXPECT_TRUE(p.shown);
     }
+}
+
+// Whether two rectangles on the screen overlap.
+bool Meet(const Rect &a, const Rect &b)
+{
+    return a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy;
+}
+
+// On a 1280 x 1024 screen the installer's help window opens beside the
+// installer's window, within the screen, and covers none of it: not its
+// fields, not its Help button.
+TEST_F(InstallerDesktop, InstallersHelpWindowLeavesTheInstallerUncovered)
+{
+    static_assert(desk::kScreenCx == 1280 && desk::kScreenCy == 1024);
+    // The help library on the kit's drive, beside the installer.
+    fs::copy_file(QM_SOURCE_DIR "/resources/QM_NSTLL.hlp", root + "/D/QM_NSTLL.HLP");
+    HWND hwndHelpInst = CreateInstallerHelp(hab, "D:\\QM_NSTLL.HLP");
+    ASSERT_TRUE(hwndHelpInst);
+    ASSERT_TRUE(WinAssociateHelpInstance(hwndHelpInst, hwndInstallFrame));
+    ASSERT_TRUE(WaitFor([&] { return PmIsListed(hwndInstallFrame) && PmKeyboardFocus() != NULLHANDLE; }));
+    Rect installer;
+    ASSERT_TRUE(WaitFor([&] { return screen.FrameRect(xFrame, &installer); }));
+
+    // F1 on a field and the Help button, each as the user gives them.
+    struct {
+        const char *what;
+        std::function<void()> ask;
+        USHORT idPanel;
+    } asks[] = {
+        {"F1 on Install program to", [] { PmPressKey(WinWindowFromID(hwndInstallDlg, IDC_TARGETDIR), VK_F1); }, 25111},
+        {"the Help button", [] { PmClickButton(WinWindowFromID(hwndInstallDlg, IDC_INSTALLHELP)); }, 0},
+    };
+    for (auto &a : asks) {
+        SCOPED_TRACE(a.what);
+        a.ask();
+        // Shown, framed and placed: the same on the server twice running.
+        Rect help, last;
+        ASSERT_TRUE(WaitFor([&] {
+            last = help;
+            unsigned long xHelp = screen.FindTitled("Quillmar/2 Installation Help");
+            return screen.FrameRect(xHelp, &help) && help.cx > 0 && help == last;
+        }));
+        if (a.idPanel) {
+            EXPECT_EQ(PmLastHelpPanel(), a.idPanel);
+        }
+        EXPECT_GE(help.x, 0);
+        EXPECT_GE(help.y, 0);
+        EXPECT_LE(help.x + help.cx, desk::kScreenCx);
+        EXPECT_LE(help.y + help.cy, desk::kScreenCy);
+        EXPECT_FALSE(Meet(help, installer)) << "help at " << help.x << "," << help.y << " " << help.cx << "x"
+                                            << help.cy << ", installer at " << installer.x << "," << installer.y
+                                            << " " << installer.cx << "x" << installer.cy;
+        EXPECT_GE(help.cx, 320);
+        EXPECT_GE(help.cy, 240);
+        PmHelpWindowTypeKey(VK_ESC);
+        EXPECT_TRUE(WaitFor([&] { return !screen.FindTitled("Quillmar/2 Installation Help"); }));
+    }
+    WinDestroyHelpInstance(hwndHelpInst);
 }
 
 }  // namespace

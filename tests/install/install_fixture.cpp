@@ -1,4 +1,5 @@
 #include "install_fixture.h"
+#include "../support/installer.h"
 
 #include "dos/dos_test.h"
 #include "install/install.h"
@@ -142,18 +143,7 @@ void InstallerTest::LayOut(const ScratchDrives &d, const std::vector<std::string
     fs::create_directories(d.Host('C', "OS2/BOOT"));
 }
 
-void InstallerTest::Open()
-{
-    ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION |
-               FCF_TASKLIST | FCF_ICON;
-    strcpy(szInstallTitle, "Quillmar/2 Installation");
-    hwndInstallFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "CLIENT", szInstallTitle, 0, NULLHANDLE,
-                                          FRAME_INSTALLER, &hwndInstallClient);
-    ASSERT_TRUE(hwndInstallFrame);
-    fInstallProgram = fInstallDriver = fModifyConfig = fCreateIcon = FALSE;
-    OpenInstallDlg(hwndInstallClient);
-    ASSERT_TRUE(hwndInstallDlg);
-}
+void InstallerTest::Open() { OpenInstaller(); }
 
 BOOL InstallerTest::Checked(ULONG id)
 {

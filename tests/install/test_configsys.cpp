@@ -163,8 +163,9 @@ TEST(ConfigSys, WritingKeepsPermissionsAndOtherFiles)
         for (const auto &e : std::filesystem::directory_iterator(d.Host('C')))
             after.insert(e.path().filename().string());
         EXPECT_EQ(after, before);  // nothing left behind, nothing taken away
-        if (std::filesystem::is_regular_file(d.Host('C', "CONFIG.QM~")))
+        if (std::filesystem::is_regular_file(d.Host('C', "CONFIG.QM~"))) {
             EXPECT_EQ(d.Read('C', "CONFIG.QM~"), "mine");
+        }
     }
     ScratchDrives d("C");
     EXPECT_EQ(ReadConfigSys("C:\\NOCONFIG.SYS"), -1);

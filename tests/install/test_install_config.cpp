@@ -72,8 +72,9 @@ TEST_F(InstallerTest, ConfigSysKeepsItsProtectionAndTheUsersFiles)
                 expected.insert("CONFIG.QM~");
             EXPECT_EQ(Names(d.Host('C')), expected);
         }
-        if (c.userTemp)
+        if (c.userTemp) {
             EXPECT_EQ(d.Read('C', "CONFIG.QM~"), "the user's own");
+        }
         WinDestroyWindow(hwndInstallFrame);
         hwndInstallFrame = NULLHANDLE;
     }

@@ -2,6 +2,7 @@
 // any character in their names; and the help for the field in use.
 #include "install/install.h"
 #include "install_fixture.h"
+#include "../support/help.h"
 
 #include "dos/dos.h"
 #include "dos/dos_test.h"
@@ -169,14 +170,10 @@ TEST_F(InstallerTest, HelpIsForTheFieldThatHasTheFocus)
     LayOut(d, kKit);
     d.Write('D', "QM_NSTLL.HLP", ReadHost(QM_SOURCE_DIR "/resources/QM_NSTLL.hlp"));
     ASSERT_NO_FATAL_FAILURE(Open());
-    HELPINIT hinit = {};
-    hinit.cb = sizeof(HELPINIT);
-    hinit.phtHelpTable = PMHELPTABLE_FROM_ID(HELPTABLE_INSTALL);
-    hinit.pszHelpWindowTitle = (PSZ) "Quillmar/2 Installation Help";
-    hinit.pszHelpLibraryName = (PSZ) "D:\\QM_NSTLL.HLP";
-    HWND hwndHelp = WinCreateHelpInstance(hab, &hinit);
+    ULONG ulReturnCode = 0;
+    HWND hwndHelp = CreateInstallerHelp(hab, "D:\\QM_NSTLL.HLP", &ulReturnCode);
     ASSERT_TRUE(hwndHelp);
-    ASSERT_EQ(hinit.ulReturnCode, 0u);
+    ASSERT_EQ(ulReturnCode, 0u);
     ASSERT_TRUE(WinAssociateHelpInstance(hwndHelp, hwndInstallFrame));
     const struct {
         ULONG id;

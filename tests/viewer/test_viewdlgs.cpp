@@ -4,6 +4,7 @@
 #include "copier/msghelp.h"
 #include "dlg_fixture.h"
 
+#include "help.h"
 #include "pixels.h"
 
 #include <filesystem>
@@ -118,14 +119,9 @@ protected:
 
 TEST_F(ViewerDlgTest, HelpForEachViewerMenuItem)
 {
-    HELPINIT hinit = {};
-    hinit.cb = sizeof(HELPINIT);
-    hinit.phtHelpTable = PMHELPTABLE_FROM_ID(HELPTABLE_MAIN);
-    hinit.pszHelpWindowTitle = (PSZ) "Quillmar/2 Help";
-    hinit.pszHelpLibraryName = (PSZ)HELP_LIBRARY;
     InstallHelpLibrary(dir);
     HWND hwndOldHelp = hwndHelp;
-    hwndHelp = WinCreateHelpInstance(hab, &hinit);
+    hwndHelp = CreateProgramHelp(hab);
     ASSERT_TRUE(hwndHelp);
     ASSERT_EQ(OpenViewer(), 1u);
     PmPumpMessages();

@@ -266,14 +266,7 @@ TEST_F(ViewerTest, KeysActOncePerStrokeAndTheKeypadZooms)
 
 TEST_F(ViewerTest, ScanAreaDraggedOnAFittedPreview)
 {
-    IMGBITMAP bmp;
-    MakeImage(&bmp, 638, 825);
-    OpenScanInViewer(&bmp);
-    L_FreeBitmap(&bmp);
-    PmPumpMessages();
-    Command(CMD_FITIMAGE);
-    ASSERT_TRUE(ItemChecked(CMD_FITIMAGE));
-    fPreviewScan = TRUE;
+    ASSERT_NO_FATAL_FAILURE(ShowFittedPreview(638, 825));
     RECTL rclImage = {0, 0, cxDisplay, cyDisplay};
     auto drag = [](LONG x0, LONG y0, LONG x1, LONG y1, bool cancel) {
         PmQueueMouse(hwndViewClient, (x0 + x1) / 2, (y0 + y1) / 2, FALSE);
@@ -381,11 +374,6 @@ TEST_F(ViewerTest, TheScanAreaBoxIsRedWhateverPaletteTheSpaceHolds)
     PmPumpMessages();
     Command(CMD_FITIMAGE);
     fPreviewScan = TRUE;
-    PmQueueMouse(hwndViewClient, 200, 150, FALSE);
-    PmQueueMouse(hwndViewClient, 300, 50, FALSE);
-    PmQueueMouse(hwndViewClient, 300, 50, TRUE);
-    WinSendMsg(hwndViewClient, WM_BUTTON1DOWN, MPFROM2SHORT(100, 250), MPVOID);
-    PmPumpMessages();
-    ASSERT_EQ(rclScanArea.xRight, 300);
+    ASSERT_NO_FATAL_FAILURE(DragBoxOnPreview());
     EXPECT_GT(RedPelsOnClientRow("viewer_scanarea_lineart.png", 250, 100, 300), 40);
 }

@@ -4,6 +4,7 @@
 #include "viewer_fixture.h"
 
 #include "dlg_fixture.h"
+#include "help.h"
 #include "keyboard.h"
 
 #include "copier/copier.h"
@@ -22,13 +23,8 @@ protected:
     {
         ViewerTest::SetUp();
         InstallHelpLibrary(dir);
-        HELPINIT hinit = {};
-        hinit.cb = sizeof(HELPINIT);
-        hinit.phtHelpTable = PMHELPTABLE_FROM_ID(HELPTABLE_MAIN);
-        hinit.pszHelpWindowTitle = (PSZ) "Quillmar/2 Help";
-        hinit.pszHelpLibraryName = (PSZ) "Quillmar.HLP";
         hwndOldHelp = hwndHelp;
-        hwndHelp = WinCreateHelpInstance(hab, &hinit);
+        hwndHelp = CreateProgramHelp(hab);
         ASSERT_TRUE(hwndHelp);
         SavePages("PAGES.TIF", {400});
         OpenFile("PAGES.TIF");  // the viewer, active, with an image: its menus enabled

@@ -65,21 +65,9 @@ protected:
     // (100, 250) to (300, 50) on it.
     void DrawBoxOnPreview()
     {
-        IMGBITMAP bmp;
-        MakeImage(&bmp, 638, 825);
-        OpenScanInViewer(&bmp);
-        L_FreeBitmap(&bmp);
-        PmPumpMessages();
-        Command(CMD_FITIMAGE);
-        ASSERT_TRUE(ItemChecked(CMD_FITIMAGE));
-        fPreviewScan = TRUE;
+        ASSERT_NO_FATAL_FAILURE(ShowFittedPreview(638, 825));
         memset(&rclScanArea, 0, sizeof rclScanArea);
-        PmQueueMouse(hwndViewClient, 200, 150, FALSE);
-        PmQueueMouse(hwndViewClient, 300, 50, FALSE);
-        PmQueueMouse(hwndViewClient, 300, 50, TRUE);
-        WinSendMsg(hwndViewClient, WM_BUTTON1DOWN, MPFROM2SHORT(100, 250), MPVOID);
-        PmPumpMessages();
-        ASSERT_EQ(rclScanArea.xRight, 300);
+        DragBoxOnPreview();
     }
 };
 

@@ -87,6 +87,28 @@ protected:
         WinSendMsg(hwndView, WM_COMMAND, MPFROMSHORT(CMD_LOADFILE), MPVOID);
         PmPumpMessages();
     }
+    // A w x h preview scan shown in the viewer and fitted to the window.
+    void ShowFittedPreview(LONG w, LONG h)
+    {
+        IMGBITMAP bmp;
+        MakeImage(&bmp, w, h);
+        OpenScanInViewer(&bmp);
+        L_FreeBitmap(&bmp);
+        PmPumpMessages();
+        Command(CMD_FITIMAGE);
+        ASSERT_TRUE(ItemChecked(CMD_FITIMAGE));
+        fPreviewScan = TRUE;
+    }
+    // The scan-area box dragged on the preview from (100, 250) to (300, 50).
+    void DragBoxOnPreview()
+    {
+        PmQueueMouse(hwndViewClient, 200, 150, FALSE);
+        PmQueueMouse(hwndViewClient, 300, 50, FALSE);
+        PmQueueMouse(hwndViewClient, 300, 50, TRUE);
+        WinSendMsg(hwndViewClient, WM_BUTTON1DOWN, MPFROM2SHORT(100, 250), MPVOID);
+        PmPumpMessages();
+        ASSERT_EQ(rclScanArea.xRight, 300);
+    }
     void Command(USHORT usCmd)
     {
         WinSendMsg(hwndViewClient, WM_COMMAND, MPFROMSHORT(usCmd), MPFROM2SHORT(CMDSRC_MENU, TRUE));

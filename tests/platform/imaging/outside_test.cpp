@@ -403,5 +403,7 @@ TEST(ImagingOutside, TiffResolutionPerCentimetre)
         ASSERT_EQ(ours.rc, 1);
         EXPECT_EQ(ours.bmp.lXResolution, 300);
     }
-    if (HaveTool("tiffinfo")) EXPECT_NE(RunTool("tiffinfo '" + vipsTif + "'").find("pixels/cm"), std::string::npos);
+    if (HaveTool("tiffinfo")) {
+        EXPECT_NE(RunTool("tiffinfo '" + vipsTif + "'").find("pixels/cm"), std::string::npos);
+    }
 }
